@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs what building, running and testing QUINTAVELL needs on Debian 12.
+# Runs apt-get through sudo unless it already runs as root.
+set -e
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+  cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev googletest \
+  libbenchmark-dev libpixman-1-dev \
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev \
+  clang libclang-rt-14-dev >/dev/null
