@@ -1,0 +1,44 @@
+// The mixer: 64 voices resampled, looped, ramped and summed into the
+// float accumulation area.
+#pragma once
+
+#include <cstdint>
+
+#include "player/module.h"
+
+struct Voice {
+  uint32_t index;              // own number 0..63
+  int32_t final_volume;        // hand-over only
+  int32_t final_pan;           // 0 left .. 255 right; hand-over only
+  uint32_t start_offset;       // frame at which the next note starts
+  int32_t target_gain_right;   // 255 = unity
+  int32_t target_gain_left;    // 255 = unity
+  uint32_t position;           // integer part of the play position, in frames
+  uint32_t step_fraction;      // units of 2^-32 frame
+  uint32_t step_integer;       // frames per output frame
+  int32_t seen_gain_right;     // target_gain_right when the last ramp was set up
+  int32_t seen_gain_left;
+  float ramp_step_right;       // gain change per frame, 1.0 = unity
+  float ramp_step_left;
+  Sample* sample;              // null = idle
+  uint32_t position_fraction;  // units of 2^-32 frame
+  uint32_t direction;          // 0 forward, 1 backward
+  int32_t current_gain_right;  // 255 = unity
+  int32_t current_gain_left;
+  int32_t ramp_frames;         // frames left in the running ramp; 0 = none
+};
+
+constexpr int voice_count = 64;
+extern Voice voices[voice_count];
+
+// One stereo frame of the accumulation area.
+struct MixFrame {
+  float left;
+  float right;
+};
+constexpr int mix_frames_max = 1024;
+extern MixFrame accumulation[mix_frames_max];
+
+// Adds all 64 voices, in index order, into frame_count (1..1024) frames
+// starting at first.
+void mixer_mix(MixFrame* first, int32_t frame_count);
