@@ -68,6 +68,12 @@ void intro_draw_scroller(int32_t w);
 void intro_advance_scroll();
 int32_t intro_glyph_index(char character);  // 0 .. 41
 
+// Start-up: reads the three Pictures (resources 101, 102, 103) into 0x00RRGGBB.
+void intro_read_pictures();
+// One pass of the frame loop up to handing the Frame to the display: bars,
+// band cleared, stars, wave index, caption, logo, scroll text, advances.
+void intro_draw_frame();
+
 // The entry point: -1 when the display cannot be opened; otherwise the
 // process ends through ExitProcess(0).
 int32_t intro_main();
