@@ -1,0 +1,191 @@
+// The stand-in's waveOut calls over one device record: written headers wait
+// in a queue that the chosen back end plays from, lap by lap for a looping
+// header, while the position counts the bytes it has taken.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/wave_out_device.h"
+
+namespace {
+
+bool refuse_start(WaveDevice*, const char*) { return false; }
+void nothing_to_stop(WaveDevice*) {}
+// "none": as if the machine had no sound device.
+constexpr WaveBackend wave_backend_none = {"none", refuse_start, nothing_to_stop, nullptr};
+
+const WaveBackend* const named_backends[] = {&wave_backend_sdl, &wave_backend_null, &wave_backend_wav,
+                                             &wave_backend_none};
+
+// The back end that QUINTAVELL_AUDIO names (SDL when unset) and the text after
+// its name; null for a name that is none of them.
+const WaveBackend* chosen_backend(const char** argument) {
+  *argument = "";
+  if (wave_test_device_installed()) return &wave_backend_test;
+  const char* setting = std::getenv("QUINTAVELL_AUDIO");
+  if (setting == nullptr || *setting == '\0') return &wave_backend_sdl;
+  for (const WaveBackend* backend : named_backends) {
+    size_t length = std::strlen(backend->name);
+    bool takes_argument = backend->name[length - 1] == ':';
+    if (std::strncmp(setting, backend->name, length) == 0 && (takes_argument || setting[length] == '\0')) {
+      *argument = setting + length;
+      return backend;
+    }
+  }
+  return nullptr;
+}
+
+bool format_supported(const WAVEFORMATEX* format) {
+  return format->wFormatTag == WAVE_FORMAT_PCM && (format->nChannels == 1 || format->nChannels == 2) &&
+         (format->wBitsPerSample == 8 || format->wBitsPerSample == 16) && format->nSamplesPerSec > 0 &&
+         format->nBlockAlign == format->nChannels * format->wBitsPerSample / 8 &&
+         format->nAvgBytesPerSec == format->nSamplesPerSec * format->nBlockAlign;
+}
+
+WaveDevice* device_of(HWAVEOUT handle) { return reinterpret_cast<WaveDevice*>(handle); }
+
+// The laps a header plays once it reaches the head of the queue (an empty
+// one is done after its first).
+uint32_t laps_of(const WAVEHDR* header) {
+  constexpr DWORD loop_flags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+  bool loops = (header->dwFlags & loop_flags) == loop_flags && header->dwBufferLength != 0;
+  return loops ? std::max<DWORD>(header->dwLoops, 1) : 1;
+}
+
+// Takes the head off the queue as done; the device lock is held.
+void finish_head(WaveDevice* device) {
+  WAVEHDR* done = device->head;
+  device->head = done->lpNext;
+  if (device->head == nullptr) device->tail = nullptr;
+  done->lpNext = nullptr;
+  done->dwFlags = (done->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+  device->head_offset = 0;
+  device->head_laps_left = device->head != nullptr ? laps_of(device->head) : 0;
+}
+
+}  // namespace
+
+uint32_t wave_device_pull(WaveDevice* device, uint8_t* out, uint32_t count) {
+  std::lock_guard<std::mutex> hold(device->lock);
+  uint32_t taken = 0;
+  while (taken < count && !device->paused && device->head != nullptr) {
+    WAVEHDR* head = device->head;
+    uint32_t n = std::min(count - taken, head->dwBufferLength - device->head_offset);
+    std::memcpy(out + taken, head->lpData + device->head_offset, n);
+    taken += n;
+    device->head_offset += n;
+    if (device->head_offset < head->dwBufferLength) continue;
+    device->head_offset = 0;
+    if (--device->head_laps_left == 0) finish_head(device);
+  }
+  device->bytes_played += taken;
+  return taken;
+}
+
+MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR, DWORD_PTR,
+                            DWORD flags) {
+  if (phwo == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
+  *phwo = nullptr;
+  if (device_id != WAVE_MAPPER && device_id != 0) return MMSYSERR_BADDEVICEID;
+  if (flags != CALLBACK_NULL) return MMSYSERR_NOTSUPPORTED;
+  if (!format_supported(format)) return WAVERR_BADFORMAT;
+  const char* argument;
+  const WaveBackend* backend = chosen_backend(&argument);
+  if (backend == nullptr) return MMSYSERR_NODRIVER;
+  WaveDevice* device = new WaveDevice;
+  device->format = *format;
+  device->format.cbSize = 0;
+  device->backend = backend;
+  if (!backend->start(device, argument)) {
+    delete device;
+    return MMSYSERR_NODRIVER;
+  }
+  *phwo = reinterpret_cast<HWAVEOUT>(device);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+  if (handle == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size != sizeof(WAVEHDR) || header->lpData == nullptr) return MMSYSERR_INVALPARAM;
+  header->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+  WaveDevice* device = device_of(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> hold(device->lock);
+  if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
+  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+  header->lpNext = nullptr;
+  if (device->tail != nullptr) {
+    device->tail->lpNext = header;
+  } else {
+    device->head = header;
+    device->head_offset = 0;
+    device->head_laps_left = laps_of(header);
+  }
+  device->tail = header;
+  if (device->backend->queued != nullptr) device->backend->queued(device, header);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
+  WaveDevice* device = device_of(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (time == nullptr || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> hold(device->lock);
+  time->wType = TIME_BYTES;
+  time->u.cb = static_cast<DWORD>(device->bytes_played);  // wraps at 2^32, as the record's field does
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
+  WaveDevice* device = device_of(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  std::lock_guard<std::mutex> hold(device->lock);
+  device->paused = true;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
+  WaveDevice* device = device_of(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  std::lock_guard<std::mutex> hold(device->lock);
+  device->paused = false;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
+  WaveDevice* device = device_of(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  std::lock_guard<std::mutex> hold(device->lock);
+  while (device->head != nullptr) finish_head(device);
+  device->bytes_played = 0;
+  device->paused = false;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+  WaveDevice* device = device_of(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> hold(device->lock);
+  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  header->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
+  WaveDevice* device = device_of(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  {
+    std::lock_guard<std::mutex> hold(device->lock);
+    if (device->head != nullptr) return WAVERR_STILLPLAYING;
+  }
+  device->backend->stop(device);  // outside the lock: the back end's thread may be waiting for it
+  delete device;
+  return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,77 @@
+// The back ends without a sound card, "null" and "wav:FILE": a clock thread
+// takes the device's bytes in real time; "null" drops them, "wav" writes them
+// (only what was played, no silence) to a WAV file that is complete at close.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/posix/wav_file.h"
+#include "platform/posix/wave_out_device.h"
+
+namespace {
+
+constexpr int clock_period_ms = 5;      // the clock thread wakes every 5 ms
+constexpr uint32_t chunk_bytes = 4096;  // bytes taken per pull
+
+struct ClockedDevice {
+  std::thread clock;
+  std::atomic<bool> stopping{false};
+  bool writes = false;  // "wav": the bytes go to the file
+  WavFile wav;
+};
+
+// Takes as many bytes as real time has played since the start, every 5 ms.
+void run_clock(WaveDevice* device) {
+  auto* state = static_cast<ClockedDevice*>(device->backend_state);
+  const uint32_t frame_bytes = device->format.nBlockAlign;
+  const uint32_t rate = device->format.nSamplesPerSec;
+  const auto start = std::chrono::steady_clock::now();
+  uint64_t frames_done = 0;
+  uint8_t chunk[chunk_bytes];
+  while (!state->stopping.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(clock_period_ms));
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    uint64_t frames_due = static_cast<uint64_t>(elapsed.count()) * rate / 1000000;  // 10^6 microseconds a second
+    while (frames_done < frames_due) {
+      uint64_t frames = std::min<uint64_t>(frames_due - frames_done, chunk_bytes / frame_bytes);
+      uint32_t taken = wave_device_pull(device, chunk, static_cast<uint32_t>(frames * frame_bytes));
+      if (state->writes && taken > 0) wav_file_append(&state->wav, chunk, taken);
+      frames_done += frames;
+    }
+  }
+}
+
+void clocked_begin(WaveDevice* device, ClockedDevice* state) {
+  device->backend_state = state;
+  state->clock = std::thread(run_clock, device);
+}
+
+void clocked_stop(WaveDevice* device) {
+  auto* state = static_cast<ClockedDevice*>(device->backend_state);
+  state->stopping.store(true);
+  state->clock.join();
+  if (state->writes) wav_file_finish(&state->wav);
+  delete state;
+}
+
+bool null_start(WaveDevice* device, const char*) {
+  clocked_begin(device, new ClockedDevice);
+  return true;
+}
+
+bool wav_start(WaveDevice* device, const char* path) {
+  auto* state = new ClockedDevice;
+  state->writes = true;
+  if (!wav_file_create(&state->wav, path, device->format)) {
+    delete state;
+    return false;
+  }
+  clocked_begin(device, state);
+  return true;
+}
+
+}  // namespace
+
+const WaveBackend wave_backend_null = {"null", null_start, clocked_stop, nullptr};
+const WaveBackend wave_backend_wav = {"wav:", wav_start, clocked_stop, nullptr};

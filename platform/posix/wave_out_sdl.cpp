@@ -1,0 +1,46 @@
+// The SDL2 back end: SDL's audio thread asks for sound and gets the queue's,
+// silence where the queue has none.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/posix/wave_out_device.h"
+
+namespace {
+
+constexpr Uint16 sdl_buffer_frames = 512;  // 512 frames = 11.6 ms at 44,100 Hz: a fine-grained position
+
+void SDLCALL sdl_fill(void* user, Uint8* stream, int length) {
+  auto* device = static_cast<WaveDevice*>(user);
+  uint32_t taken = wave_device_pull(device, stream, static_cast<uint32_t>(length));
+  // Silence for 8-bit PCM is the middle value 128, for 16-bit 0.
+  std::memset(stream + taken, device->format.wBitsPerSample == 8 ? 128 : 0, length - taken);
+}
+
+bool sdl_start(WaveDevice* device, const char*) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(device->format.nSamplesPerSec);
+  wanted.format = device->format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  wanted.channels = static_cast<Uint8>(device->format.nChannels);
+  wanted.samples = sdl_buffer_frames;
+  wanted.callback = sdl_fill;
+  wanted.userdata = device;
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (id == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  device->backend_state = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+  SDL_PauseAudioDevice(id, 0);
+  return true;
+}
+
+void sdl_stop(WaveDevice* device) {
+  SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device->backend_state)));
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
+
+const WaveBackend wave_backend_sdl = {"sdl", sdl_start, sdl_stop, nullptr};
