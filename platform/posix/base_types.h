@@ -38,6 +38,8 @@ typedef LONG_PTR LRESULT;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef WORD ATOM;
+typedef BYTE* LPBYTE;
+typedef LONG* LPLONG;
 
 #ifndef TRUE
 #define TRUE 1
@@ -60,11 +62,11 @@ QUINTAVELL_DECLARE_HANDLE(HMENU);
 QUINTAVELL_DECLARE_HANDLE(HDC);
 QUINTAVELL_DECLARE_HANDLE(HRSRC);
 QUINTAVELL_DECLARE_HANDLE(HWAVEOUT);
+QUINTAVELL_DECLARE_HANDLE(HBITMAP);
 typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 typedef void* HANDLE;
 typedef void* HGDIOBJ;
-typedef HANDLE HBITMAP;
 typedef HANDLE HGLOBAL;
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
@@ -75,10 +77,17 @@ typedef HANDLE HGLOBAL;
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 #define S_OK ((HRESULT)0)
 #define E_FAIL ((HRESULT)0x80004005)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
+#define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_INVALIDARG ((HRESULT)0x80070057)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 
 #define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xff))
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
+#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 
 typedef struct tagRECT {
   LONG left;
