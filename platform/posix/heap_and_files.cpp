@@ -1,0 +1,114 @@
+// Stand-in for private heaps (every block on one list, released together)
+// and for reading files through POSIX descriptors.
+#include "platform/posix/heap_and_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Every block carries this header, which keeps the payload aligned for any type.
+struct alignas(std::max_align_t) BlockHeader {
+  BlockHeader* next;
+};
+
+struct Heap {
+  BlockHeader* blocks;  // newest first
+  SIZE_T used;          // payload bytes handed out
+  SIZE_T limit;         // 0 = grows as needed
+};
+
+struct File final : KernelObject {
+  int descriptor;
+  explicit File(int opened) : descriptor(opened) {}
+  void close() override {
+    ::close(descriptor);
+    delete this;
+  }
+};
+
+File* file_of(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  return dynamic_cast<File*>(static_cast<KernelObject*>(handle));
+}
+
+}  // namespace
+
+HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T dwMaximumSize) {
+  return new (std::nothrow) Heap{nullptr, 0, dwMaximumSize};
+}
+
+LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
+  Heap* heap = static_cast<Heap*>(hHeap);
+  if (heap == nullptr || dwBytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  if (heap->limit != 0 && dwBytes > heap->limit - heap->used) return nullptr;
+  SIZE_T total = sizeof(BlockHeader) + dwBytes;
+  void* raw = (dwFlags & HEAP_ZERO_MEMORY) ? std::calloc(1, total) : std::malloc(total);
+  if (raw == nullptr) return nullptr;
+  BlockHeader* block = static_cast<BlockHeader*>(raw);
+  block->next = heap->blocks;
+  heap->blocks = block;
+  heap->used += dwBytes;
+  return block + 1;
+}
+
+BOOL WINAPI HeapDestroy(HANDLE hHeap) {
+  Heap* heap = static_cast<Heap*>(hHeap);
+  if (heap == nullptr) return FALSE;
+  for (BlockHeader* block = heap->blocks; block != nullptr;) {
+    BlockHeader* next = block->next;
+    std::free(block);
+    block = next;
+  }
+  delete heap;
+  return TRUE;
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                          DWORD dwCreationDisposition, DWORD, HANDLE) {
+  // Only what the player asks for: reading a file that exists.
+  if (lpFileName == nullptr || dwDesiredAccess != GENERIC_READ || dwCreationDisposition != OPEN_EXISTING)
+    return INVALID_HANDLE_VALUE;
+  int descriptor = ::open(lpFileName, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return INVALID_HANDLE_VALUE;
+  File* file = new (std::nothrow) File(descriptor);
+  if (file == nullptr) {
+    ::close(descriptor);
+    return INVALID_HANDLE_VALUE;
+  }
+  return static_cast<KernelObject*>(file);
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED) {
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+  File* file = file_of(hFile);
+  if (file == nullptr) return FALSE;
+  DWORD done = 0;
+  while (done < nNumberOfBytesToRead) {
+    ssize_t got = ::read(file->descriptor, static_cast<char*>(lpBuffer) + done, nNumberOfBytesToRead - done);
+    if (got < 0) return FALSE;
+    if (got == 0) break;  // end of file: a short count, still a success
+    done += static_cast<DWORD>(got);
+  }
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
+  return TRUE;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  File* file = file_of(hFile);
+  static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};  // FILE_BEGIN, FILE_CURRENT, FILE_END
+  if (file == nullptr || dwMoveMethod > FILE_END) return INVALID_SET_FILE_POINTER;
+  off_t distance = lDistanceToMove;
+  if (lpDistanceToMoveHigh != nullptr)  // the high part makes a 64-bit distance
+    distance = static_cast<off_t>((static_cast<uint64_t>(*lpDistanceToMoveHigh) << 32) |
+                                  static_cast<uint32_t>(lDistanceToMove));
+  off_t moved = ::lseek(file->descriptor, distance, whence[dwMoveMethod]);
+  if (moved < 0) return INVALID_SET_FILE_POINTER;
+  if (lpDistanceToMoveHigh != nullptr) *lpDistanceToMoveHigh = static_cast<LONG>(moved >> 32);
+  return static_cast<DWORD>(moved);
+}

@@ -1,0 +1,313 @@
+// The XM loader: turns the byte stream of the input source into the Module's
+// patterns, instruments and samples on the private heap, normalising as it
+// goes (sample data absolute signed 16-bit with a guard value, loops within
+// the data, every ordered pattern present, every cell instrument valid or 0).
+#include <bit>
+#include <cstring>
+
+#include "player/module.h"
+
+static_assert(std::endian::native == std::endian::little, "XM values are read in place as little-endian");
+
+Module module;
+Sample empty_sample;
+char title[21];
+LoadFailure module_load_failure;
+
+namespace {
+
+// A seek may land this far past the source's end without failing: one full
+// instrument header (263 bytes), as in files cut off inside the headers of
+// their last instruments.
+constexpr uint64_t seek_slack = 263;
+constexpr uint32_t first_version = 0x0104;  // earlier versions order their headers differently
+constexpr int channel_limit = 32;           // the cell grid is 32 channels wide
+constexpr uint16_t created_rows = 64;       // rows of a pattern the orders name but the file lacks
+constexpr uint8_t envelope_top = 64;        // envelope values are 0..64
+constexpr uint8_t adpcm_packing = 0xAD;
+
+uint32_t u32_at(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, 4);
+  return value;
+}
+
+uint16_t u16_at(const uint8_t* p) {
+  uint16_t value;
+  std::memcpy(&value, p, 2);
+  return value;
+}
+
+int fail(LoadFailure why) {
+  module_load_failure = why;
+  return 0;
+}
+
+void read_bytes(void* destination, uint32_t count) { input_source.source_read(destination, count); }
+
+uint32_t tell() { return input_source.source_seek(0, 1); }
+
+// Moves to target bytes from the start; false when that lies too far past
+// the source's end (size) to be a cut-off file.
+bool seek_to(uint64_t target, uint32_t size) {
+  if (target > size + seek_slack) return false;
+  input_source.source_seek(static_cast<int32_t>(target < size ? target : size), 0);
+  return true;
+}
+
+// The 20 bytes of the module name: printable ASCII kept, others dropped, NUL ends.
+void take_title(const uint8_t* name) {
+  int length = 0;
+  for (int i = 0; i < 20 && name[i] != 0; ++i)
+    if (name[i] >= 0x20 && name[i] < 0x80) title[length++] = static_cast<char>(name[i]);
+  title[length] = 0;
+}
+
+// One cell: a packed byte (bit 7 set) names the fields that follow, in order;
+// otherwise the byte is the note and the other four fields follow.
+void read_cell(uint8_t fields[5]) {
+  uint8_t first;
+  read_bytes(&first, 1);
+  if (first & 0x80) {
+    for (int field = 0; field < 5; ++field)
+      if (first & (1 << field)) read_bytes(&fields[field], 1);
+  } else {
+    fields[0] = first;
+    read_bytes(&fields[1], 4);
+  }
+}
+
+Cell* alloc_cells(uint32_t rows, uint32_t columns) {
+  return static_cast<Cell*>(player_alloc(static_cast<size_t>(rows) * columns * sizeof(Cell)));
+}
+
+// Decodes rows x stored_channels cells; cells of channels beyond the grid are
+// read and dropped.
+void read_pattern_cells(Pattern* pattern, uint32_t stored_channels, uint32_t columns, uint8_t instrument_top) {
+  for (uint32_t row = 0; row < pattern->row_count; ++row)
+    for (uint32_t channel = 0; channel < stored_channels; ++channel) {
+      uint8_t fields[5] = {};
+      read_cell(fields);
+      if (channel >= columns) continue;
+      Cell* cell = &pattern->cells[row * columns + channel];
+      std::memcpy(cell, fields, sizeof(Cell));
+      if (cell->instrument > instrument_top) cell->instrument = 0;
+    }
+}
+
+// Point counts above 12 lowered to 12, values above 64 to 64; an envelope of
+// fewer than two points is off.
+void normalise_envelope(EnvelopePoint* points, uint8_t* count, uint8_t* type) {
+  if (*count > envelope_max_points) *count = envelope_max_points;
+  for (int i = 0; i < envelope_max_points; ++i)
+    if (points[i].value > envelope_top) points[i].value = envelope_top;
+  if (*count < 2) *type = 0;
+}
+
+// Sample header layout (40 bytes).
+constexpr int sample_header_bytes = 40;
+struct RawSample {
+  uint8_t bytes[sample_header_bytes];
+};
+
+// Frames of stored data the source still holds for a sample of this kind.
+uint32_t frames_available(uint32_t remaining, bool is_16bit, bool adpcm) {
+  if (adpcm) return remaining > 16 ? (remaining - 16) * 2 : 0;  // 16-byte delta table, two frames a byte
+  return is_16bit ? remaining / 2 : remaining;
+}
+
+// Builds the Sample block from its header: lengths in frames, the data cut
+// to what the source still holds, loops normalised and clipped to the data.
+Sample* make_sample(const RawSample& raw, uint32_t remaining) {
+  const uint8_t* h = raw.bytes;
+  bool is_16bit = (h[14] & 0x10) != 0;  // type bit 4: 16-bit data
+  int shift = is_16bit ? 1 : 0;         // 16-bit lengths are in bytes: halve them
+  uint32_t length = u32_at(h + 0) >> shift;
+  uint32_t loop_start = u32_at(h + 4) >> shift;
+  uint32_t loop_length = u32_at(h + 8) >> shift;
+  uint8_t loop_bits = h[14] & 3;  // type bits 0-1: none, forward, ping-pong
+  uint8_t packing = h[17];
+
+  uint32_t available = frames_available(remaining, is_16bit, packing == adpcm_packing);
+  if (length > available) length = available;
+  if (loop_start >= length) loop_bits = 0;
+  if (loop_bits != 0 && loop_length > length - loop_start) loop_length = length - loop_start;
+  if (loop_bits == 0 || loop_length == 0) {
+    loop_bits = 0;
+    loop_start = 0;
+    loop_length = length;
+  }
+
+  // length + 3 values: the sample (one more for odd ADPCM), the guard, zeros
+  Sample* sample = static_cast<Sample*>(player_alloc(sizeof(Sample) + (static_cast<size_t>(length) + 3) * 2));
+  if (sample == nullptr) return nullptr;
+  sample->length = length;
+  sample->loop_start = loop_start;
+  sample->loop_length = loop_length;
+  sample->volume = h[12];
+  sample->finetune = static_cast<int8_t>(h[13]);
+  sample->is_16bit = is_16bit;
+  sample->panning = h[15];
+  sample->relative_note = static_cast<int8_t>(h[16]);
+  sample->packing = packing;
+  sample->loop_type = loop_bits;
+  return sample;
+}
+
+// 4-bit ADPCM: a table of 16 deltas, then two table indexes a byte, low
+// nibble first. The bytes are read into the upper part of the block and
+// decoded forwards, the writes staying behind the reads. Returns the values.
+uint32_t decode_adpcm(Sample* sample) {
+  int8_t table[16];
+  read_bytes(table, sizeof table);
+  uint32_t pairs = (sample->length + 1) / 2;
+  uint8_t* area = reinterpret_cast<uint8_t*>(sample->data);
+  uint8_t* packed = area + 3 * pairs;  // 3m bytes in: pair j ends at byte 4j + 4 <= 3m + j + 1
+  read_bytes(packed, pairs);
+  uint8_t value = 0;
+  for (uint32_t j = 0; j < pairs; ++j) {
+    uint8_t b = packed[j];
+    value = static_cast<uint8_t>(value + table[b & 0x0F]);
+    sample->data[2 * j] = static_cast<int16_t>(value << 8);  // the value in the high byte
+    value = static_cast<uint8_t>(value + table[b >> 4]);
+    sample->data[2 * j + 1] = static_cast<int16_t>(value << 8);
+  }
+  return 2 * pairs;
+}
+
+// Delta-coded data summed with wrap-around. 8-bit bytes are summed in place
+// and then widened into the high byte from the last one backwards, so that
+// no unread byte is overwritten.
+uint32_t decode_delta(Sample* sample) {
+  uint32_t length = sample->length;
+  if (sample->is_16bit) {
+    read_bytes(sample->data, length * 2);
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < length; ++i) sample->data[i] = static_cast<int16_t>(sum += sample->data[i]);
+    return length;
+  }
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(sample->data);
+  read_bytes(bytes, length);
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < length; ++i) bytes[i] = sum = static_cast<uint8_t>(sum + bytes[i]);
+  for (uint32_t i = length; i-- > 0;) sample->data[i] = static_cast<int16_t>(bytes[i] << 8);
+  return length;
+}
+
+// Decodes the data and sets the guard value after it: the loop start's value
+// for a forward loop, the last value for a ping-pong loop, else 0.
+void decode_sample(Sample* sample) {
+  uint32_t values = sample->packing == adpcm_packing ? decode_adpcm(sample) : decode_delta(sample);
+  if (sample->length == 0) return;
+  if (sample->loop_type == 1) sample->data[values] = sample->data[sample->loop_start];
+  if (sample->loop_type == 2) sample->data[values] = sample->data[values - 1];
+}
+
+// Sample headers, then the data of each sample in order.
+int read_samples(Instrument* instrument, uint32_t size) {
+  RawSample raw[instrument_max_samples];
+  read_bytes(raw, instrument->sample_count * sample_header_bytes);
+  for (uint32_t k = 0; k < instrument->sample_count; ++k) {
+    bool is_16bit = (raw[k].bytes[14] & 0x10) != 0;
+    if (raw[k].bytes[17] == adpcm_packing && is_16bit) return fail(LoadFailure::adpcm_16bit);
+    Sample* sample = make_sample(raw[k], size - tell());
+    if (sample == nullptr) return fail(LoadFailure::out_of_memory);
+    decode_sample(sample);
+    instrument->samples[k] = sample;
+  }
+  return 1;
+}
+
+// Instrument header: 33 bytes, then 208 bytes straight into the fields from
+// sample_map to fadeout; its sample headers start header-size bytes in.
+int read_instrument(Instrument* instrument, uint32_t size) {
+  uint32_t start = tell();
+  uint8_t head[33];
+  read_bytes(head, sizeof head);
+  uint8_t samples = head[27];  // low byte of the number of samples
+  if (samples > instrument_max_samples) return fail(LoadFailure::too_many_samples);
+  instrument->sample_count = samples;
+  read_bytes(instrument->sample_map, 208);
+  if (!seek_to(uint64_t{start} + u32_at(head), size)) return fail(LoadFailure::bad_header_size);
+  instrument->fadeout = static_cast<uint16_t>(instrument->fadeout * 2);
+  normalise_envelope(instrument->volume_envelope, &instrument->volume_point_count, &instrument->volume_type);
+  normalise_envelope(instrument->panning_envelope, &instrument->panning_point_count, &instrument->panning_type);
+  return samples == 0 ? 1 : read_samples(instrument, size);
+}
+
+}  // namespace
+
+const char* load_failure_text(LoadFailure failure) {
+  static const char* const texts[] = {
+      "loaded",
+      "not an XM module",
+      "file shorter than the 336-byte XM header",
+      "XM version before 1.04, not supported",
+      "more than 255 channels",
+      "no channels",
+      "a header size points outside the file",
+      "an instrument has more than 16 samples",
+      "16-bit sample packed as 4-bit ADPCM",
+      "out of memory",
+  };
+  static_assert(sizeof texts / sizeof texts[0] == static_cast<size_t>(LoadFailure::out_of_memory) + 1);
+  size_t index = static_cast<size_t>(failure);
+  return index < sizeof texts / sizeof texts[0] ? texts[index] : "unknown failure";
+}
+
+int module_load(Module* loaded) {
+  // The file header's first 64 bytes lie under the leading fields: use them first.
+  const uint8_t* header = reinterpret_cast<const uint8_t*>(loaded) + module_header_offset;
+  take_title(header + 17);
+  uint32_t header_size = u32_at(header + 60);
+  uint16_t version = u16_at(header + 58);
+  module_load_failure = LoadFailure::ok;
+
+  // The readers stop at the end, so a seek to the farthest position gives the size.
+  uint32_t here = tell();
+  uint32_t size = input_source.source_seek(INT32_MAX, 0);
+  if (std::memcmp(header, "Exte", 4) != 0) return fail(LoadFailure::not_xm);
+  if (here < module_header_bytes) return fail(LoadFailure::short_header);
+  if (version < first_version) return fail(LoadFailure::old_version);
+  if (loaded->file_channel_count > 255) return fail(LoadFailure::too_many_channels);
+  uint32_t stored_channels = loaded->file_channel_count;  // cells per row in the file
+  loaded->channel_count = stored_channels < channel_limit ? static_cast<int32_t>(stored_channels) : channel_limit;
+  if (loaded->channel_count == 0) return fail(LoadFailure::no_channels);
+  if (!seek_to(60 + uint64_t{header_size}, size)) return fail(LoadFailure::bad_header_size);
+
+  // Every pattern the orders name gets an entry.
+  if (loaded->song_length > 256) loaded->song_length = 256;
+  uint32_t stored_patterns = loaded->pattern_count;
+  uint32_t pattern_count = stored_patterns;
+  for (int i = 0; i < loaded->song_length; ++i)
+    if (loaded->order_table[i] + 1u > pattern_count) pattern_count = loaded->order_table[i] + 1u;
+  loaded->pattern_count = static_cast<uint16_t>(pattern_count);
+
+  uint8_t instrument_top = static_cast<uint8_t>(loaded->instrument_count);  // its low byte
+  char* table = static_cast<char*>(player_alloc(pattern_count * sizeof(Pattern) + instrument_top * sizeof(Instrument)));
+  if (table == nullptr) return fail(LoadFailure::out_of_memory);
+  loaded->patterns = reinterpret_cast<Pattern*>(table);
+  loaded->instruments = reinterpret_cast<Instrument*>(table + pattern_count * sizeof(Pattern));
+
+  uint32_t columns = static_cast<uint32_t>(loaded->channel_count);
+  for (uint32_t p = 0; p < pattern_count; ++p) {
+    Pattern* pattern = &loaded->patterns[p];
+    pattern->row_count = created_rows;
+    if (p < stored_patterns) {
+      uint8_t head[9];
+      read_bytes(head, sizeof head);
+      pattern->row_count = u16_at(head + 5);
+      pattern->packed_size = u16_at(head + 7);
+    }
+    // A pattern of no rows becomes one empty row and consumes no data.
+    bool has_data = pattern->row_count != 0 && pattern->packed_size != 0;
+    if (pattern->row_count == 0) pattern->row_count = 1;
+    pattern->cells = alloc_cells(pattern->row_count, columns);
+    if (pattern->cells == nullptr) return fail(LoadFailure::out_of_memory);
+    if (has_data) read_pattern_cells(pattern, stored_channels, columns, instrument_top);
+  }
+
+  for (uint32_t n = 0; n < instrument_top; ++n)
+    if (!read_instrument(&loaded->instruments[n], size)) return 0;
+  return 1;
+}

@@ -1,0 +1,201 @@
+// The mixer: every sounding voice is resampled by linear interpolation,
+// looped, ramped and added into the accumulation area. A stretch is cut into
+// runs that end at the stretch's end, at a boundary of the sample or at the
+// end of a gain ramp, so that no frame needs a boundary test.
+#include "player/mixer.h"
+
+#include <cmath>
+
+Voice voices[voice_count];
+MixFrame accumulation[mix_frames_max];
+
+namespace {
+
+constexpr uint64_t out_of_reach = uint64_t{1} << 56;  // 2^24 frames, in 2^-32 frame: too far to count
+constexpr uint64_t zero_step_24 = 97391;              // 97391 = 256 / 44100 x 2^24: a 256 Hz step at 24 fraction bits
+constexpr int32_t ramp_length = 128;                  // frames over which a gain change is spread
+constexpr float ramp_divisor = 32640.0f;              // 32640 = 255 x 128: a gain difference per ramp frame
+constexpr float unity = 255.0f;                       // the gain that passes a value unchanged
+constexpr float fraction_unit = 1.0f / 2147483648.0f; // 2^-31: the position fraction kept to 31 bits
+
+uint64_t fixed(uint32_t whole, uint32_t fraction) { return (uint64_t{whole} << 32) | fraction; }
+
+// The value between data[p] and data[p + 1] at position q (32.32).
+inline float interpolate(const int16_t* data, uint64_t q) {
+  uint32_t p = static_cast<uint32_t>(q >> 32);
+  float t = static_cast<float>(static_cast<uint32_t>(q) >> 1) * fraction_unit;
+  return static_cast<float>(data[p]) + static_cast<float>(data[p + 1] - data[p]) * t;
+}
+
+// Steady gains, two frames a pass; a silent voice only moves on.
+void mix_steady(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t* q, uint64_t step, float left,
+                float right) {
+  uint64_t at = *q;
+  if (left == 0.0f && right == 0.0f) {
+    *q = at + step * frames;  // it would add exactly nothing
+    return;
+  }
+  uint32_t n = 0;
+  for (; n + 1 < frames; n += 2) {
+    float x0 = interpolate(data, at);
+    float x1 = interpolate(data, at + step);
+    at += 2 * step;
+    out[n].left += x0 * left;
+    out[n].right += x0 * right;
+    out[n + 1].left += x1 * left;
+    out[n + 1].right += x1 * right;
+  }
+  if (n < frames) {
+    float x = interpolate(data, at);
+    at += step;
+    out[n].left += x * left;
+    out[n].right += x * right;
+  }
+  *q = at;
+}
+
+// Gains that grow by their ramp steps after every frame.
+void mix_ramp(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t* q, uint64_t step, float* left,
+              float* right, float left_step, float right_step) {
+  uint64_t at = *q;
+  float gl = *left;
+  float gr = *right;
+  for (uint32_t n = 0; n < frames; ++n) {
+    float x = interpolate(data, at);
+    at += step;
+    out[n].left += x * gl;
+    out[n].right += x * gr;
+    gl += left_step;
+    gr += right_step;
+  }
+  *q = at;
+  *left = gl;
+  *right = gr;
+}
+
+// A new ramp whenever the targets moved since the last set-up; none when
+// both sides already stand at their targets.
+void set_up_ramp(Voice* v) {
+  if (v->ramp_frames > 0 && v->target_gain_left == v->seen_gain_left && v->target_gain_right == v->seen_gain_right)
+    return;
+  v->seen_gain_left = v->target_gain_left;
+  v->seen_gain_right = v->target_gain_right;
+  v->ramp_step_left = static_cast<float>(v->target_gain_left - v->current_gain_left) / ramp_divisor;
+  v->ramp_step_right = static_cast<float>(v->target_gain_right - v->current_gain_right) / ramp_divisor;
+  bool differs = v->target_gain_left != v->current_gain_left || v->target_gain_right != v->current_gain_right;
+  v->ramp_frames = differs ? ramp_length : 0;
+}
+
+// Ping-pong: reflections at the loop's ends, repeated until the position lies
+// inside the loop, folded into one step (a reflection at the end and one at
+// the start move the position back by twice the loop length).
+void reflect(Voice* v, uint64_t* q, uint64_t start, uint64_t span) {
+  uint64_t end = start + span;
+  bool fold = span < (uint64_t{1} << 63);  // else twice the span exceeds any overshoot
+  if (v->direction == 0) {
+    uint64_t over = *q - end;  // past the end
+    uint64_t r = fold ? over % (2 * span) : over;
+    v->direction = r < span ? 1 : 0;
+    *q = r < span ? end - 1 - r : start + (r - span);
+  } else {
+    uint64_t under = start - *q;  // before the start (wraps correctly below frame 0)
+    // A position exactly on the start turns forward from it, not from one
+    // unit below, which for a loop at frame 0 would lie before the data.
+    uint64_t mirrored = under == 0 ? 0 : under - 1;
+    uint64_t r = fold ? mirrored % (2 * span) : mirrored;
+    v->direction = r < span ? 0 : 1;
+    *q = r < span ? start + r : start + 2 * span - 1 - r;
+  }
+}
+
+// The voice has reached its boundary: wrap, reflect or fall idle. False when idle.
+bool handle_boundary(Voice* v, uint64_t* q) {
+  const Sample* s = v->sample;
+  uint64_t start = uint64_t{s->loop_start} << 32;
+  uint64_t span = uint64_t{s->loop_length} << 32;
+  uint8_t type = s->loop_length == 0 ? 0 : s->loop_type;  // a loop of no frames cannot be played
+  if (type == 1) {
+    *q = start + (*q - (start + span)) % span;  // loop lengths off until inside the loop
+    return true;
+  }
+  if (type == 2) {
+    reflect(v, q, start, span);
+    return true;
+  }
+  v->sample = nullptr;
+  *q = 0;
+  return false;
+}
+
+// One sounding voice over the stretch, run after run.
+void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
+  const Sample* s = v->sample;
+  const uint64_t step = fixed(v->step_integer, v->step_fraction);
+  const uint64_t step_24 = (step >> 8) != 0 ? step >> 8 : zero_step_24;  // the step at 24 fraction bits
+  uint64_t q = fixed(v->position, v->position_fraction);
+  MixFrame* out = first;
+  uint32_t remaining = count;
+  for (;;) {
+    // The boundary ahead and the distance to it; at or past it counts as on it.
+    bool forward = v->direction == 0;
+    uint32_t loop_end = s->loop_start + s->loop_length;
+    uint32_t edge = !forward ? s->loop_start : static_cast<uint32_t>(q >> 32) > loop_end ? s->length : loop_end;
+    uint64_t boundary = uint64_t{edge} << 32;
+    uint64_t distance = forward ? (boundary > q ? boundary - q : 0) : (q > boundary ? q - boundary : 0);
+
+    uint32_t run = remaining;
+    bool reaches = false;
+    if (distance < out_of_reach) {
+      uint64_t frames = ((distance >> 8) + step_24 - 1) / step_24;  // rounded up
+      if (frames <= remaining) {
+        run = static_cast<uint32_t>(frames);
+        reaches = true;
+      }
+    }
+    set_up_ramp(v);
+    bool ramping = v->ramp_frames > 0;
+    if (ramping && static_cast<uint32_t>(v->ramp_frames) < run) {
+      run = static_cast<uint32_t>(v->ramp_frames);
+      reaches = false;
+    }
+
+    uint64_t signed_step = forward ? step : 0 - step;
+    if (ramping) {
+      float left = static_cast<float>(v->current_gain_left) / unity;
+      float right = static_cast<float>(v->current_gain_right) / unity;
+      mix_ramp(out, run, s->data, &q, signed_step, &left, &right, v->ramp_step_left, v->ramp_step_right);
+      v->current_gain_left = static_cast<int32_t>(std::lrint(left * unity));
+      v->current_gain_right = static_cast<int32_t>(std::lrint(right * unity));
+      v->ramp_frames -= static_cast<int32_t>(run);
+      if (v->ramp_frames == 0) {
+        v->ramp_step_left = v->ramp_step_right = 0.0f;
+        v->current_gain_left = v->target_gain_left;
+        v->current_gain_right = v->target_gain_right;
+      }
+    } else {
+      mix_steady(out, run, s->data, &q, signed_step, static_cast<float>(v->target_gain_left) / unity,
+                 static_cast<float>(v->target_gain_right) / unity);
+    }
+    out += run;
+    remaining -= run;
+
+    if (reaches) {
+      // Counted at 24 fraction bits, the run may stop up to 255 units short:
+      // it is taken as on the boundary, so no position leaves the loop.
+      int64_t beyond = static_cast<int64_t>(forward ? q - boundary : boundary - q);
+      if (beyond < 0) q = boundary;
+      if (!handle_boundary(v, &q)) break;
+    }
+    if (remaining == 0) break;
+  }
+  v->position = static_cast<uint32_t>(q >> 32);
+  v->position_fraction = static_cast<uint32_t>(q);
+}
+
+}  // namespace
+
+void mixer_mix(MixFrame* first, int32_t frame_count) {
+  if (frame_count <= 0) return;
+  for (Voice& v : voices)
+    if (v.sample != nullptr) mix_voice(&v, first, static_cast<uint32_t>(frame_count));
+}

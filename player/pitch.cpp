@@ -1,0 +1,71 @@
+// The channel records and the pitch model: notes to periods under the
+// linear and the Amiga table, periods to the voice's sample step.
+#include <bit>
+#include <cmath>
+
+#include "player/channel.h"
+
+Channel channels[channel_max];
+
+namespace {
+
+constexpr float twelfth = 1.0f / 12.0f;          // single precision: bit pattern 0x3DAAAAAB
+constexpr float per_octave = 1.0f / 768.0f;      // single precision: bit pattern 0x3AAAAAAB
+static_assert(std::bit_cast<uint32_t>(twelfth) == 0x3DAAAAABu);
+static_assert(std::bit_cast<uint32_t>(per_octave) == 0x3AAAAAABu);
+constexpr double linear_scale = 625.27105712890625;  // with 13.375: 8363.0004 Hz at period 4608
+constexpr int32_t amiga_top_note = 132;               // 13.375 x 2^((132 - k) / 12): P(48) = 1712
+constexpr int32_t amiga_clock = 14317056;             // Amiga frequency = 14317056 / period
+constexpr int32_t linear_base = 7680;                 // linear period of real note 0, 64 per semitone
+constexpr int32_t linear_middle = 4608;               // the linear period that plays at 8363 Hz
+constexpr uint32_t lowest_frequency = 100;            // Hz
+constexpr double highest_frequency = 2147483647.0;    // Hz: the largest signed 32-bit value, far above hearing
+constexpr uint32_t output_rate = 44100;               // frames per second
+
+// The Amiga table's period of semitone k, rounded to nearest (ties to even);
+// k kept within the real notes 0..255 and the neighbour below note 0.
+int32_t amiga_semitone(int32_t k) {
+  if (k < -1) k = -1;
+  if (k > 256) k = 256;
+  return static_cast<int32_t>(std::lrint(pitch_power(static_cast<double>(amiga_top_note - k) * twelfth)));
+}
+
+}  // namespace
+
+double pitch_power(double x) { return 13.375 * std::exp2(x); }
+
+int32_t amiga_period(int32_t real_note, const Sample* sample) {
+  int32_t finetune = sample->finetune;
+  int32_t p0 = amiga_semitone(real_note);
+  int32_t p1 = amiga_semitone(finetune >= 0 ? real_note + 1 : real_note - 1);  // towards the finetune
+  int32_t magnitude = finetune < 0 ? -finetune : finetune;
+  return p0 + ((magnitude * (p1 - p0)) >> 7);  // >> 7: floor of the division by 128
+}
+
+int32_t linear_period(int32_t real_note, const Sample* sample) {
+  return linear_base - 64 * real_note - sample->finetune / 2;  // the division rounds toward zero
+}
+
+uint32_t pitch_frequency(int32_t period, int32_t period_offset) {
+  int64_t sum = int64_t{period} + period_offset;
+  if (sum == 0) return 0;
+  double frequency;
+  if (module.flags & 1) {
+    double exponent = static_cast<double>(int64_t{linear_middle} - period + period_offset) * per_octave;
+    frequency = std::nearbyint(pitch_power(exponent) * linear_scale);
+    if (!(frequency <= highest_frequency)) frequency = highest_frequency;
+  } else {
+    frequency = static_cast<double>(amiga_clock / sum);  // toward zero; negative for negative periods
+  }
+  return frequency < lowest_frequency ? lowest_frequency : static_cast<uint32_t>(frequency);
+}
+
+void pitch_set_step(Voice* voice, uint32_t frequency) {
+  voice->step_integer = frequency / output_rate;
+  voice->step_fraction = static_cast<uint32_t>((uint64_t{frequency % output_rate} << 32) / output_rate);
+}
+
+void pitch_update_step(Voice* voice, int32_t period, int32_t period_offset) {
+  uint32_t frequency = pitch_frequency(period, period_offset);
+  if (frequency != 0) pitch_set_step(voice, frequency);
+}
