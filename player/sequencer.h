@@ -30,3 +30,6 @@ const Instrument& channel_instrument(const Module& song, const Channel& channel)
 
 // The sample that the instrument maps the latched note to, or the empty sample.
 Sample& channel_sample(const Instrument& instrument, const Channel& channel);
+
+// Orders in use: song_length, but never past the 256 entries of the order table.
+inline int32_t sequencer_order_count(const Module& song) { return song.song_length < 256 ? song.song_length : 256; }

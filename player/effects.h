@@ -1,0 +1,66 @@
+// What the effect handlers, the volume column and the row and tick passes
+// share: the two handler tables, the building blocks of the slides and
+// waveforms, and the per-row state the position and delay effects need.
+#pragma once
+
+#include <cstdint>
+
+#include "player/channel.h"
+#include "player/module.h"
+
+// One effect handler: the channel, its cell of the current row (parameter,
+// and the volume byte that the note delay replays), the channel's sample and
+// instrument for this tick, and the module.
+using EffectHandler = void (*)(Channel& channel, const Cell& cell, Sample& sample,
+                               const Instrument& instrument, Module& song);
+
+// First tick of a row: effects 1..33 (X = 33); entry 0 and the rest are null.
+constexpr int first_tick_effect_count = 34;
+extern const EffectHandler first_tick_effects[first_tick_effect_count];
+// Later ticks: effects 0..29 (T = 29); effects without action are null.
+constexpr int later_tick_effect_count = 30;
+extern const EffectHandler later_tick_effects[later_tick_effect_count];
+
+// Set by a position jump (B), cleared at the start of every row pass: a
+// later pattern break (D) in the same row then keeps B's order.
+extern bool position_jump_mark;
+
+// The channel's period, volume and panning as the row pass found them,
+// before this row's note, instrument and volume column acted; the note delay
+// returns to them. Taken for each channel in turn.
+struct RowEntryState {
+  int32_t period;
+  int32_t volume;
+  int32_t panning;
+};
+extern RowEntryState row_entry_state;
+
+// The volume column on the first tick of a row and on the later ticks.
+void volume_column_row(Channel& channel, uint8_t volume_byte);
+void volume_column_tick(Channel& channel, uint8_t volume_byte);
+
+// Vibrato offset at the current phase into period_offset (frequency bit);
+// the phase advances only through vibrato_advance.
+void vibrato_apply(Channel& channel);
+void vibrato_advance(Channel& channel);
+// Tremolo offset into volume_offset, then the phase advances (volume bit).
+void tremolo_apply(Channel& channel);
+// One tone-portamento step of 4 x porta_speed toward porta_target.
+void tone_porta_step(Channel& channel);
+// One tick of the tremor cycle: on for tremor_on + 1 ticks, off for tremor_off + 1.
+void tremor_step(Channel& channel);
+
+// The volume change of multi-retrigger Rxy, by x: the new, unlimited volume.
+using RetrigVolume = int32_t (*)(int32_t volume);
+extern const RetrigVolume retrig_volume_table[16];
+
+// Magnitudes of the vibrato and tremolo waveforms at a phase -32..31.
+int32_t wave_sine(int32_t position);    // |sin(position x pi / 32)| x 256, 0..256
+int32_t wave_ramp(int32_t position);    // 8 x position, or 255 - 8 x (position + 32) below 0
+int32_t wave_square(int32_t position);  // 255
+
+// The channel volume limited to 0..64, as the hand-over will limit it: what
+// tremolo and tremor build their offsets on.
+inline int32_t limited_volume(const Channel& channel) {
+  return channel.volume < 0 ? 0 : channel.volume > 64 ? 64 : channel.volume;
+}

@@ -1,0 +1,252 @@
+// What each effect does on the first tick of its row. Most only keep their
+// parameter for the later ticks; setting effects, fine slides and position
+// effects act here.
+#include <algorithm>
+
+#include "player/effects.h"
+#include "player/envelopes.h"
+#include "player/sequencer.h"
+
+bool position_jump_mark;
+RowEntryState row_entry_state;
+
+namespace {
+
+uint8_t high_nibble(const Cell& cell) { return cell.effect_param >> 4; }
+uint8_t low_nibble(const Cell& cell) { return cell.effect_param & 15; }
+
+// Tone portamento: the note glides to its period instead of starting.
+void glide_to_note(Channel& channel) {
+  channel.porta_target = channel.note_period;
+  channel.update_flags &= ~update_trigger;
+}
+
+void porta_up(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param != 0) channel.porta_up_memory = cell.effect_param;
+}
+
+void porta_down(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param != 0) channel.porta_down_memory = cell.effect_param;
+}
+
+void tone_porta(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param != 0) channel.porta_speed = cell.effect_param;
+  glide_to_note(channel);
+}
+
+void vibrato(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (high_nibble(cell) != 0) channel.vibrato_speed = high_nibble(cell);
+  if (low_nibble(cell) != 0) channel.vibrato_depth = low_nibble(cell);
+  vibrato_apply(channel);
+}
+
+void tone_porta_volume_slide(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param != 0) channel.volume_slide_memory = cell.effect_param;
+  glide_to_note(channel);
+}
+
+void vibrato_volume_slide(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param != 0) channel.volume_slide_memory = cell.effect_param;
+  vibrato_apply(channel);
+}
+
+void tremolo(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (high_nibble(cell) != 0) channel.tremolo_speed = high_nibble(cell);
+  if (low_nibble(cell) != 0) channel.tremolo_depth = low_nibble(cell);
+}
+
+void set_panning(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  channel.panning = cell.effect_param;
+  channel.update_flags |= update_panning;
+}
+
+void sample_offset(Channel& channel, const Cell& cell, Sample& sample, const Instrument&, Module&) {
+  if (cell.effect_param != 0) channel.offset_memory = cell.effect_param * 256u;  // the parameter counts 256 frames
+  if (channel.offset_memory < sample.loop_start + sample.loop_length) {
+    channel.voice->start_offset = channel.offset_memory;
+  } else {
+    channel.update_flags = (channel.update_flags & ~update_trigger) | update_restart;
+  }
+}
+
+void volume_slide(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param != 0) channel.volume_slide_memory = cell.effect_param;
+}
+
+void position_jump(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
+  song.next_row = 0;
+  song.next_order = cell.effect_param < song.song_length ? cell.effect_param : 0;
+  position_jump_mark = true;
+}
+
+void set_volume(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  channel.volume = cell.effect_param;
+}
+
+void pattern_break(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
+  song.next_row = 10 * high_nibble(cell) + low_nibble(cell);  // decimal digits, each may exceed 9
+  if (!position_jump_mark) song.next_order = song.order + 1 < sequencer_order_count(song) ? song.order + 1 : 0;
+}
+
+void set_speed_tempo(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
+  constexpr uint8_t first_bpm = 32;  // parameters below are speeds
+  if (cell.effect_param < first_bpm) {
+    song.speed = cell.effect_param;
+  } else {
+    sequencer_set_bpm(cell.effect_param);
+  }
+}
+
+void set_global_volume(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
+  song.global_volume = std::min<int32_t>(cell.effect_param, 64);
+}
+
+void global_volume_slide(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
+  if (cell.effect_param != 0) song.global_volume_slide_memory = cell.effect_param;
+}
+
+void set_envelope_position(Channel& channel, const Cell& cell, Sample&, const Instrument& instrument, Module&) {
+  constexpr uint8_t envelope_on = 1;  // type bit 0
+  if (instrument.volume_type & envelope_on) envelope_set_position(channel, instrument, cell.effect_param);
+}
+
+void panning_slide(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param == 0) return;  // P00 keeps the memory and asks for nothing
+  channel.panning_slide_memory = cell.effect_param;
+  channel.update_flags |= update_panning;
+}
+
+void multi_retrigger(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param == 0) return;
+  channel.retrig_volume_memory = high_nibble(cell);
+  channel.retrig_interval_memory = low_nibble(cell);
+}
+
+void tremor(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (cell.effect_param != 0) {
+    channel.tremor_on = high_nibble(cell);
+    channel.tremor_off = low_nibble(cell);
+  }
+  tremor_step(channel);
+}
+
+void extra_fine_porta(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  const uint8_t y = low_nibble(cell);
+  if (high_nibble(cell) == 1) {
+    if (y != 0) channel.extra_fine_up_memory = y;
+    channel.period -= channel.extra_fine_up_memory;
+  } else if (high_nibble(cell) == 2) {
+    if (y != 0) channel.extra_fine_down_memory = y;
+    channel.period += channel.extra_fine_down_memory;
+  }
+}
+
+// Extended effects E, by x.
+
+void fine_porta_up(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (low_nibble(cell) != 0) channel.fine_porta_up_memory = low_nibble(cell);
+  channel.period -= 4 * channel.fine_porta_up_memory;  // 4 period units per step, as the slides
+}
+
+void fine_porta_down(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (low_nibble(cell) != 0) channel.fine_porta_down_memory = low_nibble(cell);
+  channel.period += 4 * channel.fine_porta_down_memory;
+}
+
+void vibrato_control(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  channel.wave_control = (channel.wave_control & 0xF0) | low_nibble(cell);
+}
+
+void set_finetune(Channel&, const Cell& cell, Sample& sample, const Instrument&, Module&) {
+  if (&sample != &empty_sample) sample.finetune = static_cast<int8_t>(low_nibble(cell));  // shared: never written
+}
+
+void pattern_loop(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module& song) {
+  if (low_nibble(cell) == 0) {
+    channel.loop_row = song.row;
+    return;
+  }
+  channel.loop_count = channel.loop_count == 0 ? low_nibble(cell) : channel.loop_count - 1;
+  if (channel.loop_count != 0) song.next_row = channel.loop_row;
+}
+
+void tremolo_control(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  channel.wave_control = static_cast<uint8_t>((channel.wave_control & 0x0F) | (low_nibble(cell) << 4));
+}
+
+void coarse_panning(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  channel.panning = 16 * low_nibble(cell);  // y of 16 panning steps
+  channel.update_flags |= update_panning;
+}
+
+// EAy and EBy share one signed memory: EA0 and EB0 repeat the last slide in its direction.
+void fine_volume_up(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (low_nibble(cell) != 0) channel.fine_volume_slide_memory = static_cast<int8_t>(-low_nibble(cell));
+  channel.volume -= channel.fine_volume_slide_memory;
+}
+
+void fine_volume_down(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
+  if (low_nibble(cell) != 0) channel.fine_volume_slide_memory = static_cast<int8_t>(low_nibble(cell));
+  channel.volume -= channel.fine_volume_slide_memory;
+}
+
+void note_delay(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
+  channel.period = row_entry_state.period;
+  channel.volume = row_entry_state.volume;
+  channel.panning = row_entry_state.panning;
+  channel.update_flags = 0;
+}
+
+void pattern_delay(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
+  song.pattern_delay = low_nibble(cell) * song.speed;
+}
+
+constexpr EffectHandler extended_effects[16] = {
+    nullptr,         fine_porta_up,   fine_porta_down, nullptr,         vibrato_control, set_finetune,
+    pattern_loop,    tremolo_control, coarse_panning,  nullptr,         fine_volume_up,  fine_volume_down,
+    nullptr,         note_delay,      pattern_delay,   nullptr,
+};
+
+void extended(Channel& channel, const Cell& cell, Sample& sample, const Instrument& instrument, Module& song) {
+  const EffectHandler handler = extended_effects[high_nibble(cell)];
+  if (handler != nullptr) handler(channel, cell, sample, instrument, song);
+}
+
+}  // namespace
+
+const EffectHandler first_tick_effects[first_tick_effect_count] = {
+    nullptr,                  // 0 arpeggio: later ticks only
+    porta_up,                 // 1
+    porta_down,               // 2
+    tone_porta,               // 3
+    vibrato,                  // 4
+    tone_porta_volume_slide,  // 5
+    vibrato_volume_slide,     // 6
+    tremolo,                  // 7
+    set_panning,              // 8
+    sample_offset,            // 9
+    volume_slide,             // A
+    position_jump,            // B
+    set_volume,               // C
+    pattern_break,            // D
+    extended,                 // E
+    set_speed_tempo,          // F
+    set_global_volume,        // G
+    global_volume_slide,      // H
+    nullptr,                  // I
+    nullptr,                  // J
+    nullptr,                  // K: the row pass releases the note
+    set_envelope_position,    // L
+    nullptr,                  // M
+    nullptr,                  // N
+    nullptr,                  // O
+    panning_slide,            // P
+    nullptr,                  // Q
+    multi_retrigger,          // R
+    nullptr,                  // S
+    tremor,                   // T
+    nullptr,                  // U
+    nullptr,                  // V
+    nullptr,                  // W
+    extra_fine_porta,         // X
+};
