@@ -1,4 +1,16 @@
 // The scroll text in the 16 x 16 bitmap font, riding below the logo.
+//
+// Drawing works a row at a time on bit sets of the Frame's columns: bit
+// X + 64 of lit[r] is set when a lit glyph pixel of row r falls on a drawn
+// column X (2 .. 638). The rule's column order (shadow of X at X + 1 before
+// the glyph pixels of X + 1) leaves in row y0 + R exactly: the glyph colour
+// where lit[R] is set, else the shadow where lit[R - 1] is set one column to
+// the left, else what was there. Only the characters that reach a drawn
+// column touch the sets; the rest could only have been clipped.
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "intro/intro.h"
 
 const char scroll_text[scroll_text_length] = {
@@ -7,38 +19,137 @@ const char scroll_text[scroll_text_length] = {
 
 int32_t scroll_x = frame_width;
 
-int32_t intro_glyph_index(char character) {
-  const signed char c = static_cast<signed char>(character);
-  if (c >= 'a' && c <= 'z') return c - 'a';
-  if (c >= '0' && c <= '9') return c - '0' + 31;
-  switch (c) {
-    case ':': return 26;
-    case '-': return 27;
-    case '.': return 28;
-    case '*': return 29;
-    case '!': return 30;
-    default: return 41;
+namespace {
+
+constexpr int32_t glyph_count = 42;
+constexpr int32_t glyph_size = 16;
+constexpr int32_t empty_glyph = 41;
+constexpr uint32_t shadow_colour = 0x485868;  // red 0x48, green 0x58, blue 0x68
+constexpr int32_t first_column = 2;           // drawn glyph columns: 2 .. 638
+constexpr int32_t last_column = 638;
+
+// Bit sets of columns X = -64 .. 703: bit X + 64 of word (X + 64) / 64. The
+// margin keeps every part of a character that reaches a drawn column
+// (left edge -13 .. 638) inside the set.
+constexpr int32_t bit_offset = 64;
+constexpr int32_t set_words = 12;
+using ColumnSet = std::array<uint64_t, set_words>;
+
+// The drawn columns 2 .. 638 as a set.
+constexpr ColumnSet drawn_columns = [] {
+  ColumnSet set{};
+  for (int32_t x = first_column; x <= last_column; ++x) {
+    set[static_cast<size_t>((x + bit_offset) / 64)] |= uint64_t{1} << ((x + bit_offset) % 64);
+  }
+  return set;
+}();
+
+// Characters to glyphs, indexed by the byte; bytes compare as signed, so
+// 128 .. 255 (negative) are no letter, digit or mark.
+constexpr std::array<uint8_t, 256> glyph_of_byte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int32_t b = 0; b < 256; ++b) {
+    const int32_t c = b < 128 ? b : b - 256;
+    int32_t g = empty_glyph;
+    if (c >= 'a' && c <= 'z') g = c - 'a';
+    if (c >= '0' && c <= '9') g = c - '0' + 31;
+    if (c == ':') g = 26;
+    if (c == '-') g = 27;
+    if (c == '.') g = 28;
+    if (c == '*') g = 29;
+    if (c == '!') g = 30;
+    table[static_cast<size_t>(b)] = static_cast<uint8_t>(g);
+  }
+  return table;
+}();
+
+// A font pixel is lit when red, green and blue are all non-zero: adding 0x7F
+// to the low seven bits of each channel sets its top bit unless it is zero.
+inline uint32_t lit(uint32_t p) {
+  const uint32_t nonzero = ((p & 0x7F7F7F) + 0x7F7F7F) | p;
+  return (nonzero & 0x808080) == 0x808080 ? 1 : 0;
+}
+
+// Per glyph row, bit c set when glyph column c is lit; taken from the font
+// for the glyphs this frame shows.
+uint16_t glyph_rows[glyph_count][glyph_size];
+bool glyph_read[glyph_count];
+ColumnSet lit_rows[glyph_size];
+
+const uint16_t* rows_of_glyph(int32_t g) {
+  uint16_t* rows = glyph_rows[g];
+  if (!glyph_read[g]) {
+    glyph_read[g] = true;
+    for (int32_t r = 0; r < glyph_size; ++r) {
+      const uint32_t* in = font_picture.pixels + r * font_picture.width + glyph_size * g;
+      uint32_t bits = 0;
+      for (int32_t c = 0; c < glyph_size; ++c) bits |= lit(in[c]) << c;
+      rows[r] = static_cast<uint16_t>(bits);
+    }
+  }
+  return rows;
+}
+
+// Writes `colour` at every column of `set` in the Frame row `row`.
+inline void fill_columns(uint32_t* row, const ColumnSet& set, uint32_t colour) {
+  for (int32_t k = 1; k < set_words - 1; ++k) {  // words 0 and 11 hold only undrawn columns
+    for (uint64_t bits = set[static_cast<size_t>(k)]; bits != 0; bits &= bits - 1) {
+      row[64 * k - bit_offset + std::countr_zero(bits)] = colour;
+    }
   }
 }
 
+}  // namespace
+
+int32_t intro_glyph_index(char character) {
+  return glyph_of_byte[static_cast<uint8_t>(character)];
+}
+
 void intro_draw_scroller(int32_t w) {
-  const int32_t y0 = fast_wave[w];
+  const int32_t y0 = fast_wave[w];  // the row just below the logo
+  std::memset(glyph_read, 0, sizeof glyph_read);
+  std::memset(lit_rows, 0, sizeof lit_rows);
+
+  // Characters whose columns scroll_x + 16i .. + 15 reach 2 .. 638.
   for (int32_t i = 0; i < scroll_text_length; ++i) {
-    const int32_t g = intro_glyph_index(scroll_text[i]);
-    for (int32_t c = 0; c < 16; ++c) {
-      const int32_t x = scroll_x + 16 * i + c;
-      for (int32_t r = 0; r < 16; ++r) {
-        const Rgb p = intro_fetch_pixel(font_picture, 16 * g + c, r);
-        if (p.red == 0 || p.green == 0 || p.blue == 0 || x < 2 || x > 638) continue;
-        frame[(y0 + r + 1) * frame_width + x + 1] = 0x485868;
-        frame[(y0 + r) * frame_width + x] = colour_cycle[(2 * y0 + 8 * r) % colour_cycle_length];
-      }
+    const int32_t left = scroll_x + glyph_size * i;
+    if (left + glyph_size - 1 < first_column) continue;
+    if (left > last_column) break;
+    const uint16_t* rows = rows_of_glyph(intro_glyph_index(scroll_text[i]));
+    const int32_t bit = left + bit_offset;  // 51 .. 702
+    const size_t word = static_cast<size_t>(bit / 64);
+    const int32_t shift = bit % 64;
+    for (int32_t r = 0; r < glyph_size; ++r) {
+      const uint64_t bits = rows[r];
+      lit_rows[r][word] |= bits << shift;
+      if (shift > 64 - glyph_size) lit_rows[r][word + 1] |= bits >> (64 - shift);
     }
+  }
+  for (ColumnSet& set : lit_rows) {
+    for (int32_t k = 0; k < set_words; ++k) set[static_cast<size_t>(k)] &= drawn_columns[static_cast<size_t>(k)];
+  }
+
+  // Row y0 + R: glyph pixels of row R, shadows of row R - 1 where no glyph is.
+  for (int32_t r = 0; r <= glyph_size; ++r) {
+    uint32_t* row = frame + (y0 + r) * frame_width;
+    ColumnSet glyph{};
+    if (r < glyph_size) glyph = lit_rows[r];
+    if (r > 0) {
+      const ColumnSet& above = lit_rows[r - 1];
+      ColumnSet shadow{};
+      for (int32_t k = 1; k < set_words; ++k) {  // one column to the right
+        const size_t kk = static_cast<size_t>(k);
+        shadow[kk] = ((above[kk] << 1) | (above[kk - 1] >> 63)) & ~glyph[kk];
+      }
+      fill_columns(row, shadow, shadow_colour);
+    }
+    // 2 y0 + 8 r: eight colour_cycle entries per glyph row, sliding as the text bobs.
+    fill_columns(row, glyph, colour_cycle[(2 * y0 + 8 * r) % colour_cycle_length]);
   }
 }
 
 void intro_advance_scroll() {
   const int32_t old = scroll_x;
   scroll_x -= 2;
-  if (old + 16 * scroll_text_length < 0) scroll_x = frame_width;  // the text has left the screen
+  if (old + glyph_size * scroll_text_length < 0) scroll_x = frame_width;  // the text has left the screen
 }

@@ -71,23 +71,23 @@ double letter(char c, double x) {
       return 0;
     case 'N':
       line(x, h, x, 0);
-      line(x, 0, x + 15, h);
-      line(x + 15, h, x + 15, 0);
-      return 15;
+      line(x, 0, x + 14, h);
+      line(x + 14, h, x + 14, 0);
+      return 14;
     case 'T':
-      line(x, 0, x + 16, 0);
-      line(x + 8, 0, x + 8, h);
-      return 16;
+      line(x, 0, x + 15, 0);
+      line(x + 7.5, 0, x + 7.5, h);
+      return 15;
     case 'A':
       line(x, h, x, 8);
-      arc(x + 8, 8, 8, 8, 180, 360);
-      line(x + 16, 8, x + 16, h);
-      line(x, m + 2, x + 16, m + 2);
-      return 16;
+      arc(x + 7.5, 8, 7.5, 8, 180, 360);
+      line(x + 15, 8, x + 15, h);
+      line(x, m + 2, x + 15, m + 2);
+      return 15;
     case 'V':
-      line(x, 0, x + 8, h);
-      line(x + 8, h, x + 16, 0);
-      return 16;
+      line(x, 0, x + 7.5, h);
+      line(x + 7.5, h, x + 15, 0);
+      return 15;
     case 'E':
       line(x + 13, 0, x, 0);
       line(x, 0, x, h);
@@ -173,11 +173,13 @@ bool sample(Point p, Colour& colour) {
 
 Image make_logo() {
   const char name[] = "QUINTAVELL";
-  const double gap = 2 * half_stroke + 2 * outline + 1.6;  // between the skeletons of two letters
+  const double gap = 2 * half_stroke + 2 * outline + 1.2;  // between the skeletons of two letters
   double x = 0;
   for (const char* c = name; *c; ++c) x += letter(*c, x) + gap;
-  const double width = x - gap;
-  const double left = (252 - width - cap * slant - shadow_dx) / 2;  // centred, lean and shadow included
+  // Centred: the strokes reach half_stroke + outline beyond the skeleton,
+  // the lean moves the top by cap * slant, the shadow adds shadow_dx.
+  const double reach = half_stroke + outline;
+  const double left = (252 - (x - gap + 2 * reach + cap * slant + shadow_dx)) / 2 + reach;
   for (Segment& s : skeleton) {
     s.a.x += left;
     s.b.x += left;
