@@ -1,0 +1,88 @@
+// Lays a composition into XM patterns: each note becomes its cell, its held
+// effect fills the rows it lasts, and a key-off follows it where it ends.
+#include "tools/compose_song/compose.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t kKeyOff = 97;  // the XM note number of a key-off
+
+// Which fields of each cell have been written, to catch two events claiming one.
+struct Claims {
+    int channels;
+    std::vector<uint8_t> bits;  // the fields claimed, of the two below
+    bool claim(int row, int channel, uint8_t field) {
+        uint8_t& b = bits[size_t(row) * channels + channel];
+        if (b & field) {
+            std::fprintf(stderr, "compose_song: two events at row %d, channel %d\n", row, channel);
+            return false;
+        }
+        b |= field;
+        return true;
+    }
+};
+
+enum : uint8_t { kNoteField = 1, kEffectField = 2 };
+
+// The row at which the channel's next note after `row` starts, or `rows`.
+int next_note_row(const SongPattern& p, int channel, int row) {
+    int next = p.rows;
+    for (const Note& n : p.notes)
+        if (n.channel == channel && n.row > row && n.row < next) next = n.row;
+    return next;
+}
+
+bool lay_pattern(const SongPattern& sp, int channels, XmPattern& out) {
+    out = xm_pattern(static_cast<uint16_t>(sp.rows));
+    out.cells.assign(sp.rows, std::vector<XmCell>(channels));
+    Claims claims{channels, std::vector<uint8_t>(size_t(sp.rows) * channels)};
+    auto cell = [&](int row, int channel) -> XmCell& { return out.cells[row][channel]; };
+    auto effect = [&](int row, int channel, uint8_t fx, uint8_t param) {
+        if (!fx && !param) return true;
+        if (!claims.claim(row, channel, kEffectField)) return false;
+        cell(row, channel).effect = fx;
+        cell(row, channel).effect_param = param;
+        return true;
+    };
+    for (const Note& n : sp.notes) {
+        if (n.row >= sp.rows || n.channel >= channels) return false;
+        if (!claims.claim(n.row, n.channel, kNoteField)) return false;
+        XmCell& c = cell(n.row, n.channel);
+        c.note = static_cast<uint8_t>(n.key);
+        c.instrument = static_cast<uint8_t>(n.instrument);
+        if (n.volume >= 0) c.volume = static_cast<uint8_t>(0x10 + n.volume);  // 0x10..0x50: set volume
+        if (!effect(n.row, n.channel, n.fx, n.param)) return false;
+        const int next = next_note_row(sp, n.channel, n.row);
+        const int end = n.rows > 0 ? std::min(n.row + n.rows, next) : next;
+        for (int row = n.row + 1; row < end; ++row)
+            if (!effect(row, n.channel, n.hold_fx, n.hold_param)) return false;
+        if (n.rows > 0 && end < next) {
+            if (!claims.claim(end, n.channel, kNoteField)) return false;
+            cell(end, n.channel).note = kKeyOff;
+        }
+    }
+    for (const Control& k : sp.controls)
+        if (k.row >= sp.rows || !effect(k.row, k.channel, k.fx, k.param)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool song_to_module(const Song& song, XmModule& out) {
+    out = XmModule{};
+    out.name = song.name;
+    out.tracker_name = "compose_song";
+    out.channels = static_cast<uint16_t>(song.channels);
+    out.speed = static_cast<uint16_t>(song.speed);
+    out.bpm = static_cast<uint16_t>(song.bpm);
+    out.restart_position = static_cast<uint16_t>(song.restart);
+    out.orders = song.orders;
+    out.instruments = song.instruments;
+    for (const SongPattern& sp : song.patterns) {
+        out.patterns.emplace_back();
+        if (!lay_pattern(sp, song.channels, out.patterns.back())) return false;
+    }
+    return true;
+}
