@@ -1,0 +1,77 @@
+// quintavell-play FILE.xm: plays an XM module on the sound device, or renders
+// it offline to a WAV file or to a per-tick text dump of the replayer's state.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "player/cli/cli.h"
+#include "player/module.h"
+
+namespace {
+
+constexpr int exit_usage = 2;
+constexpr double longest_seconds = 86400;  // a day of sound at most
+
+const char usage_text[] =
+    "usage: quintavell-play [--seconds N] FILE.xm\n"
+    "       quintavell-play --wav OUT.wav [--seconds N] FILE.xm\n"
+    "       quintavell-play --ticks OUT.txt [--seconds N] FILE.xm\n"
+    "\n"
+    "Plays FILE.xm on the sound device (QUINTAVELL_AUDIO=sdl|null|wav:FILE|none)\n"
+    "with its title, song time and a level meter: space pauses and resumes,\n"
+    "+ and - change the volume, q or Escape quits; --seconds N quits after N s.\n"
+    "--wav renders N seconds (60 unless given) offline into a 44,100 Hz 16-bit\n"
+    "stereo WAV file, sample for sample what the device would play.\n"
+    "--ticks renders the same way and writes, after every tick, one line per\n"
+    "channel of the replayer's channel and voice state.\n";
+
+int usage(const char* problem) {
+  std::fprintf(stderr, "quintavell-play: %s\n%s", problem, usage_text);
+  return exit_usage;
+}
+
+}  // namespace
+
+int cli_fail(const char* path, const char* reason) {
+  std::fprintf(stderr, "quintavell-play: %s: %s\n", path, reason);
+  return 1;
+}
+
+const char* cli_load_reason(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return load_failure_text(module_load_failure);
+}
+
+int main(int argc, char** argv) {
+  CliOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    bool has_value = i + 1 < argc;
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+      std::fputs(usage_text, stdout);
+      return 0;
+    } else if (std::strcmp(argument, "--wav") == 0 || std::strcmp(argument, "--ticks") == 0) {
+      if (!has_value) return usage("an output file must follow --wav or --ticks");
+      if (options.mode != CliMode::live) return usage("--wav and --ticks go one at a time");
+      options.mode = argument[2] == 'w' ? CliMode::wav : CliMode::ticks;
+      options.output = argv[++i];
+    } else if (std::strcmp(argument, "--seconds") == 0) {
+      if (!has_value) return usage("a number of seconds must follow --seconds");
+      char* end;
+      options.seconds = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(options.seconds > 0 && options.seconds <= longest_seconds))
+        return usage("--seconds takes a number above 0, at most 86400");
+    } else if (argument[0] == '-' && argument[1] != '\0') {
+      return usage("unknown option");
+    } else if (options.module_path != nullptr) {
+      return usage("one module at a time");
+    } else {
+      options.module_path = argument;
+    }
+  }
+  if (options.module_path == nullptr) return usage("no module given");
+  return options.mode == CliMode::live ? cli_play_live(options) : cli_render_offline(options);
+}

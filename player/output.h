@@ -1,0 +1,52 @@
+// The looping output buffer, the block renderer that fills it and the feeder
+// thread that keeps it filled while the device plays it over and over.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/win32.h"
+
+constexpr int output_block_frames = 1024;
+constexpr int output_block_count = 16;
+constexpr int output_channels = 2;  // stereo, left value first
+constexpr int output_block_values = output_block_frames * output_channels;
+constexpr uint32_t output_buffer_bytes = output_block_count * output_block_values * 2;  // 65,536: 2 bytes a value
+
+// One entry per block, describing what was last rendered into it.
+struct BlockStatus {
+  std::atomic<uint32_t> level;   // mean absolute left value << 16 | mean absolute right value
+  std::atomic<uint32_t> end_ms;  // song time after the block's last frame
+};
+
+extern int16_t output_buffer[output_block_count * output_block_values];
+extern WAVEHDR output_header;  // the whole buffer as one block looping without end
+extern BlockStatus block_status[output_block_count];
+
+// Used by the thread that renders (the caller of player_play during the
+// pre-fill, then the feeder thread alone), so not shared at any one time.
+extern uint32_t render_block_index;      // the block rendered next, 0..15
+extern uint64_t output_frames_rendered;  // frames rendered since playback start
+
+// Shared between the controlling thread and the feeder thread.
+extern std::atomic<uint32_t> played_block;    // the block taken to be heard, 0..15
+extern std::atomic<int32_t> output_divisor;   // master volume: values pass x 16 / divisor; 0 = not yet set
+extern std::atomic<uint32_t> output_stop;     // non-zero asks the feeder thread to end
+extern std::atomic<HWAVEOUT> output_device;   // open from set-up until stop; null when closed
+
+// Called right after each sequencer_tick with the frames rendered before the
+// tick and Module.tick before the call; null in normal play.
+using OutputTickHook = void (*)(uint64_t frames_before, int32_t tick_before);
+extern OutputTickHook output_tick_hook;
+
+// Renders the block at render_block_index, records its status, and moves the
+// index on by one, modulo 16.
+void output_render_block();
+
+// Converts the accumulation area into block b of the buffer and sets the
+// block's level.
+void output_convert_block(uint32_t block);
+
+// The feeder thread: every 5 ms renders each block the device has finished
+// playing, until output_stop is set. The parameter is not used.
+DWORD WINAPI output_feeder_thread(LPVOID unused);

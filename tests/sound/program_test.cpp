@@ -1,0 +1,129 @@
+// The two programs as a user runs them: quintavell with its music, and
+// quintavell-play in its three modes and its errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string play_exe = QUINTAVELL_PLAY_EXE;
+const std::string intro_exe = QUINTAVELL_EXE;
+const std::string music = std::string(QUINTAVELL_SOURCE_DIR) + "/resources/music.xm";
+const std::string song = std::string(QUINTAVELL_SHARED_XM_DIR) + "/m_rhino_sting.xm";
+
+struct Run {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+Run run(const std::string& command) {
+  Run result{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string temp(const std::string& name) { return testing::TempDir() + name; }
+
+size_t count_lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(PlayProgram, UsageAndLoadErrorsGiveOneLineAndTheirStatus) {
+  struct ErrorCase {
+    std::string arguments;
+    int status;
+    std::string names;  // what the message must mention
+  } cases[] = {
+      {"", 2, "no module"},
+      {"--bogus " + song, 2, "unknown option"},
+      {"--wav", 2, "--wav"},
+      {"--seconds 0 " + song, 2, "--seconds"},
+      {"--seconds x " + song, 2, "--seconds"},
+      {"no/such/file.xm", 1, "no/such/file.xm: No such file or directory"},
+      {"--wav " + temp("x.wav") + " " + QUINTAVELL_SHARED_XM_DIR + "/ice21_ambiguous.xm", 1, "ice21_ambiguous.xm: "},
+      {"--ticks " + temp("x.txt") + " " + QUINTAVELL_SOURCE_DIR + "/resources/quintavell.rc", 1, "quintavell.rc: "},
+  };
+  for (const ErrorCase& c : cases) {
+    Run r = run(play_exe + " " + c.arguments + " </dev/null");
+    EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.names), std::string::npos) << r.output;
+    if (c.status == 1) EXPECT_EQ(count_lines(r.output), 1u) << r.output;
+  }
+  Run help = run(play_exe + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--ticks"), std::string::npos);
+}
+
+TEST(PlayProgram, TicksDumpHasAHeaderThenOneLinePerChannelAfterEachTick) {
+  const std::string path = temp("song_ticks.txt");
+  ASSERT_EQ(run(play_exe + " --ticks " + path + " --seconds 1 " + song).status, 0);
+  std::ifstream file(path);
+  std::string header;
+  std::getline(file, header);
+  EXPECT_EQ(header.rfind("F O R T k period", 0), 0u) << header;
+  std::istringstream columns(header);
+  const size_t column_count = std::distance(std::istream_iterator<std::string>(columns), {});
+  EXPECT_EQ(column_count, 20u);
+  std::string line;
+  long previous_frames = -1;
+  size_t lines = 0;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::vector<long> values{std::istream_iterator<long>(fields), {}};
+    ASSERT_EQ(values.size(), column_count) << line;
+    EXPECT_GE(values[0], previous_frames);
+    EXPECT_LT(values[0], 44100);  // one second of frames
+    previous_frames = values[0];
+    ++lines;
+  }
+  EXPECT_GT(lines, 0u);
+}
+
+TEST(PlayProgram, LivePlayShowsTheTitleAndQuitsOnQ) {
+  Run r = run("printf q | QUINTAVELL_AUDIO=null " + play_exe + " " + song);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("L "), std::string::npos) << r.output;
+  Run silent = run("QUINTAVELL_AUDIO=none " + play_exe + " --seconds 1 " + song + " </dev/null");
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_NE(silent.output.find("sound device"), std::string::npos) << silent.output;
+}
+
+// The whole program's music, as the wav device heard it, is the start of the
+// same song rendered offline from resources/music.xm.
+TEST(IntroProgram, PlaysItsMusicUntilEscape) {
+  const std::string heard = temp("intro_heard.wav");
+  const std::string rendered = temp("intro_rendered.wav");
+  Run intro = run("QUINTAVELL_AUDIO=wav:" + heard + " QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=60 " + intro_exe);
+  ASSERT_EQ(intro.status, 0) << intro.output;
+  ASSERT_EQ(run(play_exe + " --wav " + rendered + " --seconds 10 " + music).status, 0);
+  std::vector<uint8_t> a = read_file(heard);
+  std::vector<uint8_t> b = read_file(rendered);
+  ASSERT_GT(a.size(), 44u + 4096u) << "the intro played under a block";
+  ASSERT_LE(a.size(), b.size());
+  EXPECT_TRUE(std::equal(a.begin() + 44, a.end(), b.begin() + 44)) << "the heard music differs";
+}
+
+TEST(IntroProgram, RunsSilentWithoutASoundDevice) {
+  const std::string picture = temp("silent_frame.bmp");
+  std::remove(picture.c_str());
+  Run intro = run("QUINTAVELL_AUDIO=none QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=30 QUINTAVELL_CAPTURE=20:" +
+                  picture + " " + intro_exe);
+  EXPECT_EQ(intro.status, 0) << intro.output;
+  EXPECT_FALSE(read_file(picture).empty()) << "no frame was drawn";
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The stand-in's waveOut and threads through their published calls.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <string>
+
+#include "platform/testing/sound_device.h"
+#include "platform/testing/thread_controls.h"
+#include "platform/win32.h"
+#include "tests/sound/sound_fixture.h"
+
+namespace {
+
+constexpr WAVEFORMATEX cd_format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+
+// An open device playing a buffer of 0, 1, 2 ... that loops `laps` times.
+class WaveOutTest : public testing::Test {
+ protected:
+  HWAVEOUT device = nullptr;
+  uint8_t data[64];
+  WAVEHDR header{};
+
+  void SetUp() override {
+    sound_device_install();
+    std::iota(std::begin(data), std::end(data), uint8_t{0});
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &cd_format, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  }
+  void TearDown() override {
+    waveOutReset(device);
+    waveOutUnprepareHeader(device, &header, sizeof header);
+    EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    sound_device_uninstall();
+  }
+  void write_looping(DWORD laps) {
+    header.lpData = reinterpret_cast<LPSTR>(data);
+    header.dwBufferLength = sizeof data;
+    header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    header.dwLoops = laps;
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  }
+  DWORD position() {
+    MMTIME time{};
+    time.wType = TIME_MS;  // only bytes are given, whatever is asked
+    EXPECT_EQ(waveOutGetPosition(device, &time, sizeof time), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(time.wType, TIME_BYTES);
+    return time.u.cb;
+  }
+};
+
+TEST_F(WaveOutTest, LoopingHeaderPlaysItsLapsAndThePositionCountsOn) {
+  write_looping(3);
+  std::vector<uint8_t> played = sound_device_play(4 * sizeof data);
+  ASSERT_EQ(played.size(), 3 * sizeof data);
+  for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], data[i % sizeof data]) << i;
+  EXPECT_EQ(position(), 3 * sizeof data);
+  EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+}
+
+TEST_F(WaveOutTest, PausedDeviceStandsStillAndGoesOnFromThere) {
+  write_looping(0xFFFFFFFF);
+  sound_device_play(40);
+  EXPECT_EQ(waveOutPause(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_TRUE(sound_device_play(40).empty());
+  EXPECT_EQ(position(), 40u);
+  EXPECT_EQ(waveOutRestart(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  std::vector<uint8_t> played = sound_device_play(40);
+  ASSERT_EQ(played.size(), 40u);
+  EXPECT_EQ(played[0], 40);
+  EXPECT_EQ(played[24], 0);  // byte 64: the second lap begins
+  EXPECT_EQ(position(), 80u);
+}
+
+TEST_F(WaveOutTest, QueuedHeaderHoldsTheDeviceUntilReset) {
+  write_looping(0xFFFFFFFF);
+  sound_device_play(8);
+  EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+  EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+  EXPECT_EQ(waveOutReset(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_EQ(position(), 0u);
+  EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  EXPECT_TRUE(sound_device_play(8).empty());
+}
+
+TEST(WaveOutOpen, RefusesWhatItCannotPlay) {
+  sound_device_install();
+  WAVEFORMATEX float_format = cd_format;
+  float_format.wFormatTag = 3;  // IEEE float: not PCM
+  WAVEFORMATEX bad_align = cd_format;
+  bad_align.nBlockAlign = 3;
+  struct OpenCase {
+    const char* what;
+    UINT device_id;
+    const WAVEFORMATEX* format;
+    DWORD flags;
+    bool refuse;
+    MMRESULT result;
+  } cases[] = {
+      {"float", WAVE_MAPPER, &float_format, CALLBACK_NULL, false, WAVERR_BADFORMAT},
+      {"block alignment", WAVE_MAPPER, &bad_align, CALLBACK_NULL, false, WAVERR_BADFORMAT},
+      {"callback", WAVE_MAPPER, &cd_format, 0x00030000, false, MMSYSERR_NOTSUPPORTED},  // CALLBACK_FUNCTION
+      {"second device", 1, &cd_format, CALLBACK_NULL, false, MMSYSERR_BADDEVICEID},
+      {"no sound card", WAVE_MAPPER, &cd_format, CALLBACK_NULL, true, MMSYSERR_NODRIVER},
+  };
+  for (const OpenCase& c : cases) {
+    sound_device_refuse_open(c.refuse);
+    HWAVEOUT device = reinterpret_cast<HWAVEOUT>(&cases);
+    EXPECT_EQ(waveOutOpen(&device, c.device_id, c.format, 0, 0, c.flags), c.result) << c.what;
+    EXPECT_EQ(device, nullptr) << c.what;
+  }
+  sound_device_refuse_open(false);
+  EXPECT_EQ(sound_device_open_count(), 0);
+  sound_device_uninstall();
+}
+
+// QUINTAVELL_AUDIO picks the device for one open.
+MMRESULT open_named(const char* setting, HWAVEOUT* device) {
+  setenv("QUINTAVELL_AUDIO", setting, 1);
+  MMRESULT result = waveOutOpen(device, WAVE_MAPPER, &cd_format, 0, 0, CALLBACK_NULL);
+  setenv("QUINTAVELL_AUDIO", "null", 1);
+  return result;
+}
+
+TEST(WaveOutChoice, UnknownOrNoDeviceFailsToOpen) {
+  for (const char* setting : {"none", "bogus", "nullx", "wav"}) {
+    HWAVEOUT device;
+    EXPECT_EQ(open_named(setting, &device), static_cast<MMRESULT>(MMSYSERR_NODRIVER)) << setting;
+  }
+}
+
+TEST(WaveOutChoice, WavDeviceWritesWhatItPlaysInRealTime) {
+  const std::string path = testing::TempDir() + "wave_out_choice.wav";
+  HWAVEOUT device;
+  ASSERT_EQ(open_named(("wav:" + path).c_str(), &device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  std::vector<int16_t> ramp(4096);
+  std::iota(ramp.begin(), ramp.end(), int16_t{0});
+  WAVEHDR header{};
+  header.lpData = reinterpret_cast<LPSTR>(ramp.data());
+  header.dwBufferLength = static_cast<DWORD>(ramp.size() * 2);
+  header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+  header.dwLoops = 0xFFFFFFFF;
+  waveOutPrepareHeader(device, &header, sizeof header);
+  waveOutWrite(device, &header, sizeof header);
+  ASSERT_TRUE(eventually([&] {
+    MMTIME time{TIME_BYTES, {}};
+    waveOutGetPosition(device, &time, sizeof time);
+    return time.u.cb > header.dwBufferLength;  // past the first lap
+  }));
+  waveOutReset(device);
+  waveOutUnprepareHeader(device, &header, sizeof header);
+  ASSERT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u + header.dwBufferLength);
+  auto le32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24; };
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(4), bytes.size() - 8);
+  EXPECT_EQ(le32(24), 44100u);
+  EXPECT_EQ(le32(40), bytes.size() - 44);
+  EXPECT_EQ((bytes.size() - 44) % 4, 0u);
+  std::vector<int16_t> values = as_values({bytes.begin() + 44, bytes.end()});
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], ramp[i % ramp.size()]) << i;
+  std::remove(path.c_str());
+}
+
+std::atomic<bool> thread_may_end{false};
+DWORD WINAPI wait_for_permission(LPVOID parameter) {
+  while (!thread_may_end.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  *static_cast<int*>(parameter) = 42;
+  return 0;
+}
+
+TEST(StandInThreads, ThreadRunsCanBeWaitedForAndOutlivesItsHandle) {
+  int result = 0;
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, wait_for_permission, &result, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(threads_running(), 1);
+  EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));  // granted or quietly kept normal
+  EXPECT_FALSE(SetThreadPriority(thread, 7));                              // no such level
+  EXPECT_EQ(WaitForSingleObject(thread, 10), WAIT_TIMEOUT);
+  thread_may_end.store(true);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(threads_running(), 0);
+  EXPECT_TRUE(CloseHandle(thread));
+
+  // A handle closed while its thread runs on.
+  thread_may_end.store(false);
+  HANDLE early = CreateThread(nullptr, 0, wait_for_permission, &result, 0, nullptr);
+  ASSERT_NE(early, nullptr);
+  EXPECT_TRUE(CloseHandle(early));
+  thread_may_end.store(true);
+  EXPECT_TRUE(eventually([] { return threads_running() == 0; }));
+
+  EXPECT_EQ(CreateThread(nullptr, 0, wait_for_permission, &result, 4, nullptr), nullptr);  // 4: CREATE_SUSPENDED
+  EXPECT_EQ(WaitForSingleObject(nullptr, INFINITE), WAIT_FAILED);
+}
+
+}  // namespace
