@@ -159,6 +159,7 @@ typedef struct _DDBLTFX {
 #define DDERR_UNSUPPORTED E_NOTIMPL
 #define DDERR_INVALIDPARAMS E_INVALIDARG
 #define DDERR_OUTOFMEMORY E_OUTOFMEMORY
+#define DDERR_INVALIDCAPS MAKE_DDHRESULT(100)
 #define DDERR_INVALIDMODE MAKE_DDHRESULT(120)
 #define DDERR_INVALIDOBJECT MAKE_DDHRESULT(130)
 #define DDERR_INVALIDPIXELFORMAT MAKE_DDHRESULT(145)
@@ -170,6 +171,17 @@ typedef struct _DDBLTFX {
 #define DDERR_SURFACELOST MAKE_DDHRESULT(450)
 #define DDERR_NOTFLIPPABLE MAKE_DDHRESULT(582)
 #define DDERR_NOTLOCKED MAKE_DDHRESULT(584)
+#define DDERR_PRIMARYSURFACEALREADYEXISTS MAKE_DDHRESULT(564)
+
+// Interface identifiers, as published.
+inline constexpr GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000,
+                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr GUID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE,
+                                         {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr GUID IID_IDirectDrawSurface = {0x6C14DB81, 0xA733, 0x11CE,
+                                                {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr GUID IID_IDirectDrawClipper = {0x6C14DB85, 0xA733, 0x11CE,
+                                                {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 
 struct IDirectDraw;
 struct IDirectDrawSurface;

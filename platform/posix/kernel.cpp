@@ -1,0 +1,94 @@
+// Kernel services: tick count, sleeping, ending the process, module handles
+// and the one library served, "ddraw.dll".
+#include <strings.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/posix/stand_in.h"
+#include "platform/testing/process.h"
+
+namespace {
+
+// GetTickCount = milliseconds of the steady clock + offset (the steady clock
+// counts from boot, as the Windows tick count does), or the frozen value.
+std::atomic<int64_t> tick_offset{0};
+std::atomic<bool> ticks_frozen{false};
+std::atomic<DWORD> frozen_ticks{0};
+std::atomic<PlatformExitHook> exit_hook{nullptr};
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Module handles are the addresses of these tags.
+char program_module_tag;
+char ddraw_module_tag;
+int ddraw_references = 0;  // LoadLibraryA minus FreeLibrary of "ddraw.dll"
+
+HMODULE program_module() { return reinterpret_cast<HMODULE>(&program_module_tag); }
+HMODULE ddraw_module() { return reinterpret_cast<HMODULE>(&ddraw_module_tag); }
+
+bool names_ddraw(LPCSTR name) {
+  return name && !IS_INTRESOURCE(name) &&
+         (strcasecmp(name, "ddraw.dll") == 0 || strcasecmp(name, "ddraw") == 0);
+}
+
+}  // namespace
+
+void ticks_set(DWORD ticks, bool frozen) {
+  tick_offset = static_cast<int64_t>(ticks) - steady_ms();
+  frozen_ticks = ticks;
+  ticks_frozen = frozen;
+}
+
+void platform_test_set_exit_hook(PlatformExitHook hook) { exit_hook = hook; }
+
+DWORD WINAPI GetTickCount(void) {
+  stand_in_settings();  // QUINTAVELL_TICKS
+  if (ticks_frozen) return frozen_ticks;
+  return static_cast<DWORD>(steady_ms() + tick_offset);  // wraps at 2^32 as on Windows
+}
+
+VOID WINAPI Sleep(DWORD dwMilliseconds) {
+  sleep_record(dwMilliseconds);
+  if (dwMilliseconds == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+VOID WINAPI ExitProcess(UINT uExitCode) {
+  if (PlatformExitHook hook = exit_hook) hook(uExitCode);
+  video_quit();
+  std::_Exit(static_cast<int>(uExitCode));
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+  if (!lpModuleName) return program_module();
+  return names_ddraw(lpModuleName) && ddraw_references > 0 ? ddraw_module() : nullptr;
+}
+
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+  if (!names_ddraw(lpLibFileName)) return nullptr;
+  ++ddraw_references;
+  return ddraw_module();
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (hModule != ddraw_module() || ddraw_references == 0 || !lpProcName ||
+      IS_INTRESOURCE(lpProcName) || std::strcmp(lpProcName, "DirectDrawCreate") != 0)
+    return nullptr;
+  // Through the function type that matches every other one.
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&DirectDrawCreate));
+}
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+  if (hLibModule != ddraw_module() || ddraw_references == 0) return FALSE;
+  --ddraw_references;
+  return TRUE;
+}

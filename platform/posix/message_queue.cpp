@@ -1,0 +1,107 @@
+// The one message queue (posted messages, first in first out) and the key
+// state behind GetAsyncKeyState.
+#include <array>
+#include <atomic>
+
+#include "platform/posix/stand_in.h"
+
+namespace {
+
+constexpr int queue_capacity = 256;  // far more than a frame's worth of events
+std::array<MSG, queue_capacity> queue;
+int queue_first = 0;  // index of the oldest message
+int queue_count = 0;
+
+// Per virtual key: bit 1 down now, bit 0 pressed since the last poll.
+constexpr uint8_t key_is_down = 2;
+constexpr uint8_t key_was_pressed = 1;
+std::array<std::atomic<uint8_t>, 256> key_state{};
+
+// A key pressed before any window exists; its message goes to the first one.
+int pending_key = 0;
+
+MSG& queued(int n) { return queue[(queue_first + n) % queue_capacity]; }
+
+bool matches(const MSG& msg, HWND window, UINT first, UINT last) {
+  bool any_message = first == 0 && last == 0;
+  return (!window || msg.hwnd == window) &&
+         (any_message || (msg.message >= first && msg.message <= last));
+}
+
+}  // namespace
+
+bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (queue_count == queue_capacity) return false;
+  queued(queue_count++) = MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
+  return true;
+}
+
+int queue_length() { return queue_count; }
+
+void queue_clear() {
+  queue_first = queue_count = 0;
+  pending_key = 0;
+}
+
+void queue_deliver_pending(HWND window) {
+  if (pending_key) queue_post(window, WM_KEYDOWN, pending_key, 1);
+  pending_key = 0;
+}
+
+void key_down(int virtual_key, HWND window, bool system) {
+  if (virtual_key < 0 || virtual_key > 255) return;
+  uint8_t before = key_state[virtual_key].fetch_or(key_is_down | key_was_pressed);
+  // lParam: repeat count 1; bit 30 set when the key was already down.
+  LPARAM repeat = 1 | ((before & key_is_down) ? (LPARAM{1} << 30) : 0);
+  if (window)
+    queue_post(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtual_key, repeat);
+  else
+    pending_key = virtual_key;
+}
+
+void key_up(int virtual_key, HWND window, bool system) {
+  if (virtual_key < 0 || virtual_key > 255) return;
+  key_state[virtual_key].fetch_and(static_cast<uint8_t>(~key_is_down));
+  // lParam: repeat count 1, previous state down (bit 30), transition up (bit 31).
+  if (window) queue_post(window, system ? WM_SYSKEYUP : WM_KEYUP, virtual_key, 0xC0000001);
+}
+
+void keys_clear() {
+  for (auto& key : key_state) key = 0;
+}
+
+SHORT WINAPI GetAsyncKeyState(int vKey) {
+  stand_in_settings();  // QUINTAVELL_ESCAPE_AFTER=0 holds Escape down from the start
+  events_pump();
+  if (vKey < 0 || vKey > 255) return 0;
+  uint8_t state = key_state[vKey].fetch_and(static_cast<uint8_t>(~key_was_pressed));
+  uint16_t result = ((state & key_is_down) ? 0x8000 : 0) | ((state & key_was_pressed) ? 1 : 0);
+  return static_cast<SHORT>(result);
+}
+
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg) {
+  events_pump();
+  if (!lpMsg) return FALSE;
+  for (int n = 0; n < queue_count; ++n) {
+    if (!matches(queued(n), hWnd, wMsgFilterMin, wMsgFilterMax)) continue;
+    *lpMsg = queued(n);
+    if (wRemoveMsg & PM_REMOVE) {
+      for (int later = n; later + 1 < queue_count; ++later) queued(later) = queued(later + 1);
+      --queue_count;
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
+  if (!lpMsg) return 0;
+  WNDPROC procedure = window_procedure(lpMsg->hwnd);
+  return procedure ? procedure(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam) : 0;
+}
+
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd && !window_find(hWnd)) return FALSE;
+  return queue_post(hWnd, Msg, wParam, lParam);
+}

@@ -1,0 +1,68 @@
+// What happens to a presented picture: it is kept as it was in the surface
+// (for read-back and capture), counted, may press Escape or be captured
+// (QUINTAVELL_ESCAPE_AFTER, QUINTAVELL_CAPTURE), and is shown on the SDL
+// window unless the video is headless.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/bitmap_file.h"
+#include "platform/posix/stand_in.h"
+
+namespace {
+
+struct PresentedPicture {
+  int width = 0, height = 0;
+  PlatformFormat format = platform_format_none;
+  std::vector<uint8_t> bytes;  // lines packed, width x bytes per pixel each
+};
+PresentedPicture last_picture;
+
+// The picture read back through its format, top row first.
+PlatformFrame read_back(const PresentedPicture& picture) {
+  PlatformFrame frame;
+  frame.width = picture.width;
+  frame.height = picture.height;
+  frame.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+  int bytes = format_info(picture.format).bytes;
+  for (size_t i = 0; i < frame.pixels.size(); ++i)
+    frame.pixels[i] = format_decode(picture.format, pixel_load(&picture.bytes[i * bytes], bytes));
+  return frame;
+}
+
+void capture(const PresentedPicture& picture, const char* file) {
+  PlatformFrame frame = read_back(picture);
+  std::vector<uint8_t> bmp = bitmap_file_write(frame.pixels.data(), frame.width, frame.height);
+  FILE* out = std::fopen(file, "wb");
+  if (!out || std::fwrite(bmp.data(), 1, bmp.size(), out) != bmp.size())
+    std::fprintf(stderr, "QUINTAVELL_CAPTURE: cannot write %s\n", file);
+  if (out) std::fclose(out);
+}
+
+}  // namespace
+
+void present(HWND window, const uint8_t* pixels, int pitch, int x, int y, int width, int height,
+             PlatformFormat format, bool fullscreen) {
+  const StandInSettings& settings = stand_in_settings();
+  int line_bytes = width * format_info(format).bytes;
+  // Kept in place: after the first picture of a size this allocates nothing.
+  last_picture.bytes.resize(static_cast<size_t>(line_bytes) * height);
+  for (int line = 0; line < height; ++line)
+    std::memcpy(&last_picture.bytes[static_cast<size_t>(line) * line_bytes],
+                pixels + static_cast<size_t>(line) * pitch, line_bytes);
+  last_picture.width = width;
+  last_picture.height = height;
+  last_picture.format = format;
+  int number = ++stand_in_counters().presented_frames;
+  if (number == settings.capture_frame) capture(last_picture, settings.capture_file);
+  if (number == settings.escape_after) key_down(VK_ESCAPE, window ? window : window_last(), false);
+  if (void* sdl_window = window_sdl(window))
+    video_present(sdl_window, pixels, pitch, x, y, width, height, format, fullscreen);
+}
+
+void presentation_clear() {
+  last_picture.width = last_picture.height = 0;
+  last_picture.bytes.clear();
+}
+
+PlatformFrame platform_test_last_frame() { return read_back(last_picture); }
