@@ -77,6 +77,7 @@ TEST_F(FrameLoopTest, DrawingAndShowingFramesAllocatesNothing) {
 TEST_F(FrameLoopTest, EscapeEndsTheIntroAfterTheFrameItFollows) {
   for (const int presented : {0, 3}) {
     SCOPED_TRACE(testing::Message() << "escape after " << presented);
+    std::fill(std::begin(frame), std::end(frame), 0u);
     platform_test_reset();
     platform_test_throw_on_exit();
     display_state = DisplayState{};
@@ -96,6 +97,8 @@ TEST_F(FrameLoopTest, EscapeEndsTheIntroAfterTheFrameItFollows) {
       // The loop left before drawing again: the last frame shown is the Frame.
       EXPECT_TRUE(std::equal(std::begin(frame), std::end(frame),
                              platform_test_last_frame().pixels.begin()));
+    } else {
+      EXPECT_EQ(frame[50 * frame_width], 0u);  // polled before anything was drawn
     }
   }
 }
