@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstring>
 
 #define SSE2 __attribute__((target("sse2")))
 
@@ -55,27 +56,31 @@ SSE2 void swap_step(const uint32_t* s, uint8_t* d) {
   store(d + 16, swap_red_blue(b));
 }
 
-// The low three bytes of 4 pixels packed into bytes 0-11 (bytes 12-15 zero).
-SSE2 inline __m128i pack_three_bytes(__m128i p) {
-  // Per 64-bit half: the even pixel's bytes 0-2 stay, the odd pixel's bytes
-  // 4-6 move down by 8 bits to 3-5, so each half holds 6 bytes.
+// The low three bytes of 4 pixels as two 6-byte runs, in bytes 0-5 and 8-13
+// (bytes 6-7 and 14-15 zero): per 64-bit half, the even pixel's bytes 0-2
+// stay and the odd pixel's bytes 4-6 move down by 8 bits to 3-5.
+SSE2 inline __m128i three_byte_runs(__m128i p) {
   const __m128i even = _mm_and_si128(p, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
-  const __m128i odd = _mm_srli_epi64(_mm_and_si128(p, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0)), 8);
-  const __m128i halves = _mm_or_si128(even, odd);
-  // The high half's 6 bytes (8-13) move down by 2 bytes to 6-11.
-  return _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
+  const __m128i odd = _mm_and_si128(p, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0));
+  return _mm_or_si128(even, _mm_srli_epi64(odd, 8));
 }
 
-// 16 pixels into 48 bytes: four 12-byte groups joined into three full stores.
+// 16 pixels into 48 bytes. The first 12 pixels go as six 8-byte stores 6
+// bytes apart, each one's two zero bytes overwritten by the next; the last 4
+// have their runs joined into 12 bytes (the high run down by 2 bytes, to 6-11),
+// stored as 8 and 4 bytes, so that nothing lands past the step.
 template <__m128i (*arrange)(__m128i)>
 SSE2 void three_byte_step(const uint32_t* s, uint8_t* d) {
-  const __m128i g0 = pack_three_bytes(arrange(load(s)));
-  const __m128i g1 = pack_three_bytes(arrange(load(s + 4)));
-  const __m128i g2 = pack_three_bytes(arrange(load(s + 8)));
-  const __m128i g3 = pack_three_bytes(arrange(load(s + 12)));
-  store(d, _mm_or_si128(g0, _mm_slli_si128(g1, 12)));                       // 12 + 4 bytes
-  store(d + 16, _mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8)));  // 8 + 8 bytes
-  store(d + 32, _mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4)));  // 4 + 12 bytes
+  for (int group = 0; group < 3; ++group) {
+    const __m128i runs = three_byte_runs(arrange(load(s + 4 * group)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12 * group), runs);
+    _mm_storeh_pd(reinterpret_cast<double*>(d + 12 * group + 6), _mm_castsi128_pd(runs));
+  }
+  const __m128i runs = three_byte_runs(arrange(load(s + 12)));
+  const __m128i joined = _mm_or_si128(_mm_move_epi64(runs), _mm_slli_si128(_mm_srli_si128(runs, 8), 6));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 36), joined);
+  const int32_t last_four = _mm_cvtsi128_si32(_mm_srli_si128(joined, 8));
+  std::memcpy(d + 44, &last_four, 4);
 }
 
 SSE2 inline __m128i as_is(__m128i p) { return p; }
