@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "intro/intro.h"
 #include "platform/win32.h"
+#include "player/player.h"
 
 void intro_draw_frame() {
   intro_draw_bars();
@@ -27,6 +28,7 @@ int32_t intro_main() {
   if (display_open("QUINTAVELL", frame_width, frame_height) == 0) return -1;
   intro_read_pictures();
   // The music starts here, after the pictures and before the first frame.
+  player_play(MAKEINTRESOURCEA(104), reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)), 0);
 
   // Escape down now, or pressed since the last poll, leaves the loop.
   while (GetAsyncKeyState(VK_ESCAPE) == 0) {
@@ -35,5 +37,6 @@ int32_t intro_main() {
     Sleep(10);
   }
   // The music stops here, before the process ends.
+  player_play(nullptr, 0, 0);
   ExitProcess(0);
 }

@@ -1,6 +1,7 @@
 // The block renderer: conversion of the accumulated sums, levels, song time
 // and tick boundaries.
 #include <algorithm>
+#include <cmath>
 
 #include "player/mixer.h"
 #include "player/sequencer.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,13 +18,13 @@ const std::string intro_exe = QUINTAVELL_EXE;
 const std::string music = std::string(QUINTAVELL_SOURCE_DIR) + "/resources/music.xm";
 const std::string song = std::string(QUINTAVELL_SHARED_XM_DIR) + "/m_rhino_sting.xm";
 
-struct Run {
+struct Outcome {
   int status;
   std::string output;  // stdout and stderr together
 };
 
-Run run(const std::string& command) {
-  Run result{-1, {}};
+Outcome run(const std::string& command) {
+  Outcome result{-1, {}};
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return result;
   char chunk[4096];
@@ -58,12 +59,14 @@ TEST(PlayProgram, UsageAndLoadErrorsGiveOneLineAndTheirStatus) {
       {"--ticks " + temp("x.txt") + " " + QUINTAVELL_SOURCE_DIR + "/resources/quintavell.rc", 1, "quintavell.rc: "},
   };
   for (const ErrorCase& c : cases) {
-    Run r = run(play_exe + " " + c.arguments + " </dev/null");
+    Outcome r = run(play_exe + " " + c.arguments + " </dev/null");
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.names), std::string::npos) << r.output;
-    if (c.status == 1) EXPECT_EQ(count_lines(r.output), 1u) << r.output;
+    if (c.status == 1) {
+      EXPECT_EQ(count_lines(r.output), 1u) << r.output;
+    }
   }
-  Run help = run(play_exe + " --help");
+  Outcome help = run(play_exe + " --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--ticks"), std::string::npos);
 }
@@ -94,10 +97,10 @@ TEST(PlayProgram, TicksDumpHasAHeaderThenOneLinePerChannelAfterEachTick) {
 }
 
 TEST(PlayProgram, LivePlayShowsTheTitleAndQuitsOnQ) {
-  Run r = run("printf q | QUINTAVELL_AUDIO=null " + play_exe + " " + song);
+  Outcome r = run("printf q | QUINTAVELL_AUDIO=null " + play_exe + " " + song);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("L "), std::string::npos) << r.output;
-  Run silent = run("QUINTAVELL_AUDIO=none " + play_exe + " --seconds 1 " + song + " </dev/null");
+  Outcome silent = run("QUINTAVELL_AUDIO=none " + play_exe + " --seconds 1 " + song + " </dev/null");
   EXPECT_EQ(silent.status, 1);
   EXPECT_NE(silent.output.find("sound device"), std::string::npos) << silent.output;
 }
@@ -107,12 +110,12 @@ TEST(PlayProgram, LivePlayShowsTheTitleAndQuitsOnQ) {
 TEST(IntroProgram, PlaysItsMusicUntilEscape) {
   const std::string heard = temp("intro_heard.wav");
   const std::string rendered = temp("intro_rendered.wav");
-  Run intro = run("QUINTAVELL_AUDIO=wav:" + heard + " QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=60 " + intro_exe);
+  Outcome intro = run("QUINTAVELL_AUDIO=wav:" + heard + " QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=60 " + intro_exe);
   ASSERT_EQ(intro.status, 0) << intro.output;
   ASSERT_EQ(run(play_exe + " --wav " + rendered + " --seconds 10 " + music).status, 0);
   std::vector<uint8_t> a = read_file(heard);
   std::vector<uint8_t> b = read_file(rendered);
-  ASSERT_GT(a.size(), 44u + 4096u) << "the intro played under a block";
+  ASSERT_GT(a.size(), 44u + 65536u) << "the intro played no more than the pre-filled buffer";
   ASSERT_LE(a.size(), b.size());
   EXPECT_TRUE(std::equal(a.begin() + 44, a.end(), b.begin() + 44)) << "the heard music differs";
 }
@@ -120,7 +123,7 @@ TEST(IntroProgram, PlaysItsMusicUntilEscape) {
 TEST(IntroProgram, RunsSilentWithoutASoundDevice) {
   const std::string picture = temp("silent_frame.bmp");
   std::remove(picture.c_str());
-  Run intro = run("QUINTAVELL_AUDIO=none QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=30 QUINTAVELL_CAPTURE=20:" +
+  Outcome intro = run("QUINTAVELL_AUDIO=none QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=30 QUINTAVELL_CAPTURE=20:" +
                   picture + " " + intro_exe);
   EXPECT_EQ(intro.status, 0) << intro.output;
   EXPECT_FALSE(read_file(picture).empty()) << "no frame was drawn";
