@@ -14,6 +14,7 @@ namespace {
 enum Channel { kKickCh, kSnareCh, kHatCh, kBassCh, kLeadCh, kArpCh, kPadCh, kEchoCh };
 
 constexpr int kBar = 16;            // rows per bar at speed 6
+constexpr int kKeyOff = 97;         // the XM note number of a key-off
 constexpr uint8_t kArpeggio = 0x0;  // effect numbers by their tracker letters
 constexpr uint8_t kPortaUp = 0x1;
 constexpr uint8_t kPortaDown = 0x2;
@@ -21,6 +22,7 @@ constexpr uint8_t kTonePorta = 0x3;
 constexpr uint8_t kVibrato = 0x4;
 constexpr uint8_t kVolumeSlide = 0xA;
 constexpr uint8_t kExtended = 0xE;
+constexpr uint8_t kSetPanning = 0x8;
 constexpr uint8_t kSetSpeed = 0xF;
 constexpr uint8_t kPatternLoop = 0x60;  // E6y: y = 0 marks the start, y > 0 repeats
 constexpr uint8_t kNoteCut = 0xC0;      // ECy: cut on tick y
@@ -185,10 +187,12 @@ SongPattern fill() {
     arp(p, 0, 32, 4, kG, 30);
     note(p, {.row = 0, .channel = kPadCh, .instrument = kPad, .key = key(kG.semitone, 3), .volume = 16,
              .hold_fx = kVolumeSlide, .hold_param = 0x10});  // +1 a tick, 2 a row
-    for (int row = 0; row < 32; ++row) {
-        const bool dive = row >= 24;
-        for (int channel : {kLeadCh, kEchoCh})
+    for (int channel : {kLeadCh, kEchoCh}) {
+        note(p, {.row = 24, .channel = channel, .key = kKeyOff});  // the dive fades out
+        for (int row = 0; row < 32; ++row) {
+            const bool dive = row >= 24;
             p.controls.push_back({row, channel, dive ? kPortaDown : kVibrato, dive ? uint8_t(0x06) : kLeadVibrato});
+        }
     }
     return p;
 }
@@ -238,6 +242,8 @@ SongPattern breakdown() {
         bass(p, bar, bar == 2 ? kC : kG);
     }
     drum_steps(p, 3 * kBar, kSnareCh, kSnare, "2.2.3.3.4.4.5566");
+    for (Note& n : p.notes)  // the rising snare sweeps from left to right
+        if (n.channel == kSnareCh) { n.fx = kSetPanning; n.param = uint8_t(0x40 + 8 * (n.row - 3 * kBar)); }
     melody(p, 0, "E5~ . . . . . . . | C5~ . . . . . - . | G4 . C5 . E5 . G5 . | D5 . G5 . B5~ . . -");
     return p;
 }
