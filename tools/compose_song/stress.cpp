@@ -40,7 +40,7 @@ constexpr Effect kEffects[] = {
     {0xE, 0xC2, 0x03},  // note cut
     {0xE, 0xD1, 0x03},  // note delay
     {0xE, 0xA1, 0x03},  // fine volume slide up
-    {0x11, 0x01, 0x02}, // global volume slide
+    {0x11, 0x10, 0x20}, // global volume slide, upwards (a downward one would silence the song)
     {0x19, 0x02, 0x0E}, // panning slide
     {0x1B, 0x31, 0x14}, // multi retrigger
     {0x1D, 0x21, 0x12}, // tremor
@@ -56,7 +56,7 @@ SongPattern busy_pattern(int index) {
         for (int row = pick(2); row < p.rows; row += 1 + pick(4)) {
             const Effect& e = kEffects[pick(int(std::size(kEffects)))];
             Note n{.row = row, .channel = ch, .instrument = instrument, .key = base + pick(24),
-                   .rows = 1 + pick(3), .fx = e.fx, .param = uint8_t(e.param_base + pick(e.param_range))};
+                   .rows = pick(3) ? 0 : 2 + pick(3), .fx = e.fx, .param = uint8_t(e.param_base + pick(e.param_range))};
             if (pick(3) == 0) n.volume = 16 + pick(48);
             p.notes.push_back(n);
         }
@@ -65,7 +65,7 @@ SongPattern busy_pattern(int index) {
 }
 
 // Volume-column commands on a third of the notes without a volume, and the
-// global volume set back to 48 at each pattern start (the slides lower it).
+// global volume set back to 48 at each pattern start (the slides raise it).
 void season(XmModule& m) {
     for (XmPattern& p : m.patterns) {
         for (auto& row : p.cells)
