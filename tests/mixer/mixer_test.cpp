@@ -1,0 +1,262 @@
+// The mixer: resampling, loops, gain ramps and the faults it must not have.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "player/mixer.h"
+
+namespace {
+
+constexpr uint32_t one = 0;  // step_fraction of a step of exactly 1.0
+
+// A sample block as the loader leaves it: the values, the guard, two zeros.
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_heap = HeapCreate(0, 0, 0);
+    std::memset(voices, 0, sizeof voices);
+    std::memset(accumulation, 0, sizeof accumulation);
+  }
+  void TearDown() override {
+    HeapDestroy(player_heap);
+    player_heap = nullptr;
+  }
+
+  static Sample* sample(const std::vector<int16_t>& values, uint8_t loop_type = 0, uint32_t loop_start = 0,
+                        uint32_t loop_length = 0) {
+    uint32_t length = static_cast<uint32_t>(values.size());
+    auto* s = static_cast<Sample*>(player_alloc(sizeof(Sample) + (length + 3) * sizeof(int16_t)));
+    s->length = length;
+    s->loop_type = loop_type;
+    s->loop_start = loop_type ? loop_start : 0;
+    s->loop_length = loop_type ? loop_length : length;
+    std::copy(values.begin(), values.end(), s->data);
+    if (loop_type == 1) s->data[length] = s->data[loop_start];
+    if (loop_type == 2) s->data[length] = s->data[length - 1];
+    return s;
+  }
+
+  // A voice playing at steady gains (no ramp to come).
+  static Voice* steady(int index, Sample* s, uint32_t step_integer, uint32_t step_fraction, int32_t left = 255,
+                       int32_t right = 255) {
+    Voice* v = &voices[index];
+    v->sample = s;
+    v->step_integer = step_integer;
+    v->step_fraction = step_fraction;
+    v->target_gain_left = v->current_gain_left = v->seen_gain_left = left;
+    v->target_gain_right = v->current_gain_right = v->seen_gain_right = right;
+    return v;
+  }
+
+  static std::vector<float> lefts(int frames) {
+    std::vector<float> out;
+    for (int i = 0; i < frames; ++i) out.push_back(accumulation[i].left);
+    return out;
+  }
+};
+
+TEST_F(MixerTest, SampleWithoutLoopPlaysOnceAndIdles) {
+  Voice* v = steady(0, sample({100, -200, 300, -400}), 1, one, 255, 51);
+  mixer_mix(accumulation, 6);
+  EXPECT_EQ(lefts(6), (std::vector<float>{100, -200, 300, -400, 0, 0}));
+  EXPECT_FLOAT_EQ(accumulation[2].right, 300.0f * 51 / 255);
+  EXPECT_EQ(v->sample, nullptr);
+  EXPECT_EQ(v->position, 0u);
+  EXPECT_EQ(v->position_fraction, 0u);
+}
+
+TEST_F(MixerTest, HalfStepPlaysTwiceAsLong) {
+  steady(0, sample({100, 200, 300}), 0, 0x80000000u);
+  mixer_mix(accumulation, 8);
+  EXPECT_EQ(lefts(8), (std::vector<float>{100, 150, 200, 250, 300, 150, 0, 0}));  // the last halfway to the guard 0
+}
+
+TEST_F(MixerTest, PairsAndSingleFramesAgree) {
+  // The same voice in one stretch of 9 frames and in stretches of 1, 3 and 5.
+  std::vector<int16_t> values;
+  for (int i = 0; i < 40; ++i) values.push_back(static_cast<int16_t>(i * i * 7 - 3000));
+  Sample* s = sample(values, 1, 5, 30);
+  steady(0, s, 1, 0x3456789Au, 200, 17);
+  mixer_mix(accumulation, 9);
+  std::vector<MixFrame> whole(accumulation, accumulation + 9);
+  std::memset(accumulation, 0, sizeof accumulation);
+  std::memset(voices, 0, sizeof voices);
+  steady(0, s, 1, 0x3456789Au, 200, 17);
+  for (int at : {0, 1, 4}) mixer_mix(accumulation + at, at == 0 ? 1 : at == 1 ? 3 : 5);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(accumulation[i].left, whole[i].left) << i;
+    EXPECT_EQ(accumulation[i].right, whole[i].right) << i;
+  }
+}
+
+TEST_F(MixerTest, RampReachesItsTargetsAfter128Frames) {
+  struct Case {
+    const char* what;
+    std::vector<int> stretches;
+    uint8_t loop_type;
+    uint32_t loop_length;  // with loop start 0
+  };
+  const Case cases[] = {
+      {"one stretch", {200}, 1, 1000},
+      {"two stretches", {100, 100}, 1, 1000},
+      {"across loop boundaries", {60, 140}, 1, 37},
+      {"across ping-pong turns", {128, 72}, 2, 37},
+  };
+  for (const Case& c : cases) {
+    std::memset(voices, 0, sizeof voices);
+    std::memset(accumulation, 0, sizeof accumulation);
+    Voice* v = &voices[3];
+    v->sample = sample(std::vector<int16_t>(1000, 1000), c.loop_type, 0, c.loop_length);
+    v->step_integer = 1;
+    v->target_gain_left = 200;
+    v->target_gain_right = 31;
+    int at = 0;
+    for (int frames : c.stretches) {
+      mixer_mix(accumulation + at, frames);
+      at += frames;
+      if (at < 128) {
+        // Between runs the current gains are whole numbers on the way.
+        EXPECT_GT(v->current_gain_left, 0) << c.what;
+        EXPECT_LT(v->current_gain_left, 200) << c.what;
+        EXPECT_EQ(v->ramp_frames, 128 - at) << c.what;
+      }
+    }
+    EXPECT_EQ(v->ramp_frames, 0) << c.what;
+    EXPECT_EQ(v->current_gain_left, 200) << c.what;
+    EXPECT_EQ(v->current_gain_right, 31) << c.what;
+    EXPECT_EQ(v->ramp_step_left, 0.0f) << c.what;
+    EXPECT_FLOAT_EQ(accumulation[0].left, 0.0f) << c.what;  // the first frame at gain 0
+    EXPECT_NEAR(accumulation[64].left, 1000.0f * 200 * 64 / 32640, 2.0f) << c.what;
+    EXPECT_FLOAT_EQ(accumulation[150].left, 1000.0f * 200 / 255) << c.what;
+    EXPECT_FLOAT_EQ(accumulation[150].right, 1000.0f * 31 / 255) << c.what;
+  }
+}
+
+TEST_F(MixerTest, RampSetUpWithNothingToChangeRunsNoRamp) {
+  Voice* v = steady(0, sample(std::vector<int16_t>(300, 510), 1, 0, 300), 1, one, 100, 100);
+  v->ramp_frames = 60;  // a ramp in progress ...
+  v->seen_gain_left = 20;
+  v->ramp_step_left = v->ramp_step_right = 0.5f;  // ... whose targets have since come back to the current gains
+  mixer_mix(accumulation, 10);
+  EXPECT_EQ(v->ramp_frames, 0);
+  EXPECT_FLOAT_EQ(accumulation[9].left, 200.0f);
+  EXPECT_EQ(v->current_gain_left, 100);
+}
+
+TEST_F(MixerTest, ForwardLoopPositions) {
+  struct Case {
+    const char* what;
+    uint32_t loop_start, loop_length, step_integer, step_fraction, position, position_fraction;
+    int frames;
+    uint32_t expected_position, expected_fraction;
+  };
+  const Case cases[] = {
+      // from 0, step 10: 10 -> 10 - 3k inside [4, 7): 7... 10 - 6 = 4
+      {"step longer than the loop", 4, 3, 10, 0, 0, 0, 1, 4, 0},
+      // 256.5 frames a step: S / 256 does not fit 32 bits; 256.5 -> 4.5 -> 261 -> 9
+      {"step of 256.5 frames", 4, 7, 256, 0x80000000u, 0, 0, 2, 9, 0},
+      // 128 units short of the loop end after three frames: taken as on it
+      {"a fraction short", 2, 2, 1, 0, 0, 0xFFFFFF80u, 3, 2, 0},
+      {"a fraction short, loop at 0", 0, 4, 1, 0, 0, 0xFFFFFF80u, 3, 0, 0},
+      // beyond the loop end the boundary is the sample's end: 9 -> 11 -> 1 + (11 - 4) % 3
+      {"position past the loop end", 1, 3, 1, 0, 9, 5, 2, 2, 5},
+      // at or past the boundary: wrapped at once (1 + (20 - 4) % 3 = 2), then one frame on
+      {"position past the sample's end", 1, 3, 1, 0, 20, 5, 1, 3, 5},
+  };
+  for (const Case& c : cases) {
+    std::memset(accumulation, 0, sizeof accumulation);
+    Voice* v = steady(0, sample({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 1, c.loop_start, c.loop_length), c.step_integer,
+                      c.step_fraction);
+    v->position = c.position;
+    v->position_fraction = c.position_fraction;
+    mixer_mix(accumulation, c.frames);
+    EXPECT_EQ(v->position, c.expected_position) << c.what;
+    EXPECT_EQ(v->position_fraction, c.expected_fraction) << c.what;
+    EXPECT_NE(v->sample, nullptr) << c.what;
+  }
+}
+
+TEST_F(MixerTest, PingPongReflectsAndTurnsBack) {
+  steady(0, sample({10, 20, 30, 40, 50, 60}, 2, 2, 4), 1, one);
+  mixer_mix(accumulation, 18);
+  // Backwards from 5.FFFFFFFF the interpolation lands on the next value up.
+  EXPECT_EQ(lefts(18), (std::vector<float>{10, 20, 30, 40, 50, 60, 60, 60, 50, 40, 30, 40, 50, 60, 60, 60, 50, 40}));
+  EXPECT_EQ(voices[0].direction, 0u);  // the last frame ended on the loop start: turned forward
+  EXPECT_EQ(voices[0].position, 2u);
+}
+
+TEST_F(MixerTest, PingPongPositionsStayInTheLoop) {
+  struct Case {
+    uint32_t loop_start, loop_length, step_integer, step_fraction;
+  };
+  for (const Case& c : {Case{0, 4, 1, 0}, Case{0, 3, 0, 0x40000000u}, Case{0, 1, 1, 0}, Case{0, 5, 13, 0x12345678u},
+                        Case{3, 2, 7, 1}, Case{0, 2, 2, 0}}) {
+    std::memset(voices, 0, sizeof voices);
+    Voice* v = steady(0, sample({5, -5, 5, -5, 5, -5}, 2, c.loop_start, c.loop_length), c.step_integer,
+                      c.step_fraction);
+    for (int stretch = 0; stretch < 50; ++stretch) {
+      mixer_mix(accumulation, 1 + stretch % 7);
+      ASSERT_GE(v->position, c.loop_start) << c.loop_length << " " << c.step_integer;
+      ASSERT_LT(v->position, c.loop_start + c.loop_length) << c.loop_length << " " << c.step_integer;
+    }
+  }
+}
+
+TEST_F(MixerTest, EndsWithoutLoop) {
+  struct Case {
+    const char* what;
+    Sample* s;
+    uint32_t position;
+    int expected_frames;  // frames that sound before the voice idles
+  };
+  std::vector<int16_t> values = {7, 7, 7, 7, 7, 7};
+  Sample* type3 = sample(values, 1, 1, 2);
+  type3->loop_type = 3;
+  const Case cases[] = {
+      {"loop type 3 ends at its loop end", type3, 0, 3},
+      {"the empty sample", &empty_sample, 0, 0},
+      {"the empty sample from an offset", &empty_sample, 40, 0},
+      {"an offset past the end", sample(values), 6, 0},
+  };
+  for (const Case& c : cases) {
+    std::memset(accumulation, 0, sizeof accumulation);
+    Voice* v = steady(0, c.s, 1, one);
+    v->position = c.position;
+    mixer_mix(accumulation, 8);
+    std::vector<float> expected(8, 0.0f);
+    for (int i = 0; i < c.expected_frames; ++i) expected[i] = 7;
+    EXPECT_EQ(lefts(8), expected) << c.what;
+    EXPECT_EQ(v->sample, nullptr) << c.what;
+    EXPECT_EQ(v->position, 0u) << c.what;
+  }
+}
+
+TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
+  Sample* s = sample({1, 2, 3, 4, 5, 6, 7, 8, 9}, 2, 1, 6);
+  Voice* silent = steady(0, s, 2, 0x9ABCDEF0u, 0, 0);
+  Voice* quiet = steady(1, s, 2, 0x9ABCDEF0u, 1, 0);
+  std::vector<MixFrame> area(1024);
+  for (int stretch = 0; stretch < 20; ++stretch) {
+    mixer_mix(area.data(), 37 + stretch);
+    ASSERT_EQ(silent->position, quiet->position);
+    ASSERT_EQ(silent->position_fraction, quiet->position_fraction);
+    ASSERT_EQ(silent->direction, quiet->direction);
+  }
+  voices[1].sample = nullptr;
+  std::memset(accumulation, 0, sizeof accumulation);
+  mixer_mix(accumulation, 1024);
+  for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f);
+}
+
+TEST_F(MixerTest, VoicesAddInIndexOrder) {
+  Sample* s = sample(std::vector<int16_t>(64, 1000), 1, 0, 64);
+  for (int k = 0; k < voice_count; ++k) steady(k, s, 1, one, k == 0 ? 255 : 1, 0);
+  mixer_mix(accumulation, 4);
+  float expected = 1000.0f;
+  for (int k = 1; k < voice_count; ++k) expected += 1000.0f * (1.0f / 255.0f);
+  EXPECT_FLOAT_EQ(accumulation[3].left, expected);
+}
+
+}  // namespace
