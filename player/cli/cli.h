@@ -16,8 +16,6 @@ constexpr double offline_default_seconds = 60;
 
 // Prints "quintavell-play: PATH: REASON" on one line to stderr; returns 1.
 int cli_fail(const char* path, const char* reason);
-// Why loading path failed, after player_play or player_load said so.
-const char* cli_load_reason(const char* path);
 
 // Each returns the exit status.
 int cli_play_live(const CliOptions& options);

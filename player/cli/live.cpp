@@ -67,9 +67,9 @@ struct RawTerminal {
 int cli_play_live(const CliOptions& options) {
   module_load_failure = LoadFailure::ok;
   if (player_play(options.module_path, 0, file_mode) == 0) {
-    bool loaded = module_load_failure == LoadFailure::ok;  // the load went through: the device or thread failed
+    bool loaded = module_load_failure == LoadFailure::ok;  // no load failed: the device or the thread did
     return cli_fail(options.module_path, loaded ? "no sound device could be opened"
-                                                : cli_load_reason(options.module_path));
+                                                : load_failure_text(module_load_failure));
   }
   uint32_t volume = full_volume;
   player_set_volume(volume);

@@ -38,12 +38,6 @@ int cli_fail(const char* path, const char* reason) {
   return 1;
 }
 
-const char* cli_load_reason(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return std::strerror(errno);
-  std::fclose(file);
-  return load_failure_text(module_load_failure);
-}
 
 int main(int argc, char** argv) {
   CliOptions options;
@@ -73,5 +67,10 @@ int main(int argc, char** argv) {
     }
   }
   if (options.module_path == nullptr) return usage("no module given");
+  // A file that cannot be read is named with the system's reason before any
+  // device is opened.
+  FILE* file = std::fopen(options.module_path, "rb");
+  if (file == nullptr) return cli_fail(options.module_path, std::strerror(errno));
+  std::fclose(file);
   return options.mode == CliMode::live ? cli_play_live(options) : cli_render_offline(options);
 }

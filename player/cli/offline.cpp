@@ -66,9 +66,8 @@ int cli_render_offline(const CliOptions& options) {
   player_stop();
   input_source_select(file_mode, 0);
   if (player_load(options.module_path) == 0) {
-    const char* reason = cli_load_reason(options.module_path);
     player_stop();
-    return cli_fail(options.module_path, reason);
+    return cli_fail(options.module_path, load_failure_text(module_load_failure));
   }
 
   bool written;
