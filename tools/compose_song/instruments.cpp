@@ -116,18 +116,18 @@ XmInstrument kick() {
     return instrument("kick", s, 64, 128);
 }
 
-// Snare: a 190 Hz body under high-passed noise, 0.2 s at 16726 Hz.
+// Snare: a 190 Hz body under high-passed noise, 0.22 s at 16726 Hz.
 XmInstrument snare() {
     double previous = 0;
     XmSample s;
-    s.data = to_8bit(one_shot(0.2, 16726, [&](double t) {
+    s.data = to_8bit(one_shot(0.22, 16726, [&](double t) {
         const double n = noise();
         const double bright = n - previous;  // first difference: a high-pass
         previous = n;
-        return 0.6 * std::sin(kTwoPi * 190 * t) * std::exp(-t / 0.035) + 0.7 * bright * std::exp(-t / 0.055);
+        return 0.6 * std::sin(kTwoPi * 190 * t) * std::exp(-t / 0.045) + 0.7 * bright * std::exp(-t / 0.08);
     }));
     s.relative_note = 12;
-    return instrument("snare", s, 56, 128);
+    return instrument("snare", s, 64, 128);
 }
 
 // Hi-hat: 1024 frames of high-passed noise, looped, at 33452 Hz; the volume
