@@ -6,6 +6,15 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: compose_song [--stress] OUT.xm [--preview OUT.wav]\n");
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     bool stress = false;
     std::string out, wav;
@@ -13,12 +22,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--stress") stress = true;
         else if (a == "--preview" && i + 1 < argc) wav = argv[++i];
+        else if (a.starts_with("-") || !out.empty()) return usage();
         else out = a;
     }
-    if (out.empty()) {
-        std::fprintf(stderr, "usage: compose_song [--stress] OUT.xm [--preview OUT.wav]\n");
-        return 2;
-    }
+    if (out.empty()) return usage();
     XmModule module;
     if (!(stress ? stress_module(module) : song_to_module(neon_drift(), module))) return 1;
     if (!xm_write_file(module, out)) {
