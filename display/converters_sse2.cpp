@@ -74,7 +74,7 @@ SSE2 void three_byte_step(const uint32_t* s, uint8_t* d) {
   for (int group = 0; group < 3; ++group) {
     const __m128i runs = three_byte_runs(arrange(load(s + 4 * group)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12 * group), runs);
-    _mm_storeh_pd(reinterpret_cast<double*>(d + 12 * group + 6), _mm_castsi128_pd(runs));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12 * group + 6), _mm_unpackhi_epi64(runs, runs));
   }
   const __m128i runs = three_byte_runs(arrange(load(s + 12)));
   const __m128i joined = _mm_or_si128(_mm_move_epi64(runs), _mm_slli_si128(_mm_srli_si128(runs, 8), 6));
