@@ -1,0 +1,73 @@
+// mixer_mix in nanoseconds per voice-frame: steady gains, gains ramping
+// through every frame, and voices left silent on their twins, with 1 to 64
+// voices sounding a looped sample at a step that is not a whole number.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "player/mixer.h"
+
+namespace {
+
+constexpr uint32_t sample_frames = 4096;
+constexpr int stretch_frames = 1024;  // one output block
+constexpr int ramp_frames = 128;      // a stretch that one ramp fills
+
+enum class Gains { steady, ramping, silent };
+
+Sample* looped_sample() {
+  alignas(8) static uint8_t block[sizeof(Sample) + (sample_frames + 3) * sizeof(int16_t)];
+  Sample* s = reinterpret_cast<Sample*>(block);
+  s->length = sample_frames;
+  s->loop_start = 100;
+  s->loop_length = sample_frames - 100;
+  s->loop_type = 1;
+  for (uint32_t i = 0; i <= sample_frames; ++i) s->data[i] = static_cast<int16_t>((i * 7919u) & 0x7FFF) - 16384;
+  return s;
+}
+
+void set_up(int sounding, Gains gains) {
+  std::memset(voices, 0, sizeof voices);
+  Sample* s = looped_sample();
+  for (int k = 0; k < sounding; ++k) {
+    Voice& v = voices[k];
+    v.index = static_cast<uint32_t>(k);
+    v.sample = s;
+    v.step_integer = 1;
+    v.step_fraction = 0x5E000000u + static_cast<uint32_t>(k) * 0x10000u;  // about 1.37, a little apart
+    int32_t left = gains == Gains::silent ? 0 : 100 + k;
+    int32_t right = gains == Gains::silent ? 0 : 155 - k;
+    v.target_gain_left = v.current_gain_left = v.seen_gain_left = left;
+    v.target_gain_right = v.current_gain_right = v.seen_gain_right = right;
+  }
+}
+
+void mix(benchmark::State& state, Gains gains) {
+  int sounding = static_cast<int>(state.range(0));
+  set_up(sounding, gains);
+  int frames = gains == Gains::ramping ? ramp_frames : stretch_frames;
+  int flip = 0;
+  for (auto _ : state) {
+    if (gains == Gains::ramping) {  // new targets every stretch: a ramp through all of it
+      flip ^= 64;
+      for (int k = 0; k < sounding; ++k) voices[k].target_gain_left = 100 + flip;
+    }
+    mixer_mix(accumulation, frames);
+    benchmark::DoNotOptimize(accumulation);
+  }
+  state.SetItemsProcessed(state.iterations() * sounding * frames);
+  state.counters["ns_per_voice_frame"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * sounding * frames,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_mixer_steady(benchmark::State& state) { mix(state, Gains::steady); }
+void BM_mixer_ramping(benchmark::State& state) { mix(state, Gains::ramping); }
+void BM_mixer_silent(benchmark::State& state) { mix(state, Gains::silent); }
+
+}  // namespace
+
+BENCHMARK(BM_mixer_steady)->Arg(1)->Arg(8)->Arg(32)->Arg(64);
+BENCHMARK(BM_mixer_ramping)->Arg(1)->Arg(8)->Arg(32)->Arg(64);
+BENCHMARK(BM_mixer_silent)->Arg(1)->Arg(8)->Arg(32)->Arg(64);
+BENCHMARK_MAIN();
