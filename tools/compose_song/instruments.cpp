@@ -112,7 +112,7 @@ XmInstrument kick() {
     s.data = to_8bit(one_shot(0.28, rate, [&](double t) {
         phase += kTwoPi * (45 + 115 * std::exp(-t / 0.03)) / rate;
         return std::sin(phase) * std::exp(-t / 0.11);
-    }), 124);
+    }), 124);  // the kick's single peak may use nearly the whole range
     return instrument("kick", s, 64, 128);
 }
 
@@ -141,7 +141,7 @@ XmInstrument hat() {
         previous = n;
     }
     XmSample s;
-    s.data = to_8bit(wave, 96);
+    s.data = to_8bit(wave, 96);  // noise is dense: a lower peak keeps it level with the rest
     s.loop = XmLoop::forward;
     s.loop_length = 1024;
     s.relative_note = 24;

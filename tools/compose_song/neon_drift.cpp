@@ -54,6 +54,7 @@ void note(SongPattern& p, Note n) { p.notes.push_back(n); }
 // tick), 'o' open, 'h' a soft closed sixteenth.
 void drum_steps(SongPattern& p, int first_row, Channel channel, int instrument, const char* steps) {
     for (int i = 0; steps[i]; ++i) {
+        // drums play at C-4, their samples' own rate
         Note n{.row = first_row + i, .channel = channel, .instrument = instrument, .key = key(0, 4)};
         const char s = steps[i];
         if (s == '.') continue;
@@ -150,7 +151,7 @@ void band(SongPattern& p, const std::vector<Chord>& chords, const Drums* beat) {
             drums(p, int(bar), *beat);
             bass(p, int(bar), chords[bar]);
         }
-        arp(p, int(bar) * kBar, kBar, 2, chords[bar], 28);
+        arp(p, int(bar) * kBar, kBar, 2, chords[bar], 28);  // a pluck every eighth, at volume 28
         pad(p, int(bar), chords[bar]);
     }
 }
@@ -191,6 +192,7 @@ SongPattern fill() {
         note(p, {.row = 24, .channel = channel, .key = kKeyOff});  // the dive fades out
         for (int row = 0; row < 32; ++row) {
             const bool dive = row >= 24;
+            // the dive: 24 period units a tick, six semitones over the last beat
             p.controls.push_back({row, channel, dive ? kPortaDown : kVibrato, dive ? uint8_t(0x06) : kLeadVibrato});
         }
     }

@@ -43,6 +43,7 @@ struct Chan {
     XmCell pending{};  // a delayed note's cell
 };
 
+// Linear periods: 64 units a semitone, 768 an octave, smaller is higher.
 double period_of(int real_note, const XmSample& s) { return 7680 - 64 * real_note - s.finetune / 2; }
 
 // The envelope's value at `tick` (0..64), holding at the sustain point until
@@ -101,11 +102,13 @@ void hand_over(Chan& c) {
     const XmInstrument& ins = *c.instrument;
     double autovib = 0;
     if (ins.vibrato_depth) {
+        // a sine of 256 positions, 64 high, scaled by depth / 64 into period units
         const double d = ins.vibrato_depth * 64 * std::sin(c.autovib_pos * 2 * std::numbers::pi / 256);
         autovib = (ins.vibrato_sweep ? d * c.autovib_ticks / ins.vibrato_sweep : d) / 64;
         c.autovib_ticks = std::min<int>(c.autovib_ticks + 1, ins.vibrato_sweep);
         c.autovib_pos = (c.autovib_pos + ins.vibrato_rate) % 256;
     }
+    // period 4608 (C-4, relative note 0) plays at 8363 Hz; 768 units an octave
     const double frequency = 8363.0 * std::pow(2.0, (4608 - c.period + c.offset + autovib) / 768);
     v.step = std::max(frequency, 100.0) / kRate;
     const bool env = ins.volume_envelope.on && ins.volume_envelope.points.size() >= 2;
@@ -115,6 +118,7 @@ void hand_over(Chan& c) {
     const int pv = penv ? envelope_at(ins.panning_envelope, c.pan_tick, c.released, true) : 32;
     c.volume = std::clamp(c.volume, 0, 64);
     const int p = c.panning;
+    // the envelope (32 = centre) swings the panning less the nearer it is to a side
     const int pan = std::clamp(p + (pv - 32) * ((128 - std::abs(p - 128)) >> 5), 0, 255);
     const double level = c.volume / 64.0 * ev / 64.0 * c.fade * 128.0 / 255.0;  // final volume 128 passes 128/255
     const double target[2] = {level * (255 - pan) / 255, level * pan / 255};
@@ -179,10 +183,12 @@ void tick_effect(Chan& c, const XmCell& cell, int tick) {
         if (y) c.vib_depth = y;
         {
             const int pos = c.vib_pos;
+            // 64 positions a cycle, magnitude 0..256; depth x magnitude / 32 in
+            // period units, kept to multiples of 4
             const int magnitude = int(std::lround(std::abs(std::sin(pos * std::numbers::pi / 32)) * 256));
             const int o = (c.vib_depth * magnitude >> 5) & ~3;
             c.offset = pos >= 0 ? -o : o;
-            if (tick) { c.vib_pos += c.vib_speed; if (c.vib_pos > 31) c.vib_pos -= 64; }
+            if (tick) { c.vib_pos += c.vib_speed; if (c.vib_pos > 31) c.vib_pos -= 64; }  // positions -32..31
         }
         break;
     case 0xA:
