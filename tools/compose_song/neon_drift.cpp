@@ -102,6 +102,16 @@ void arp(SongPattern& p, int first_row, int rows, int spacing, Chord c, int volu
                  .volume = volume, .fx = kArpeggio, .param = shape, .hold_fx = kArpeggio, .hold_param = shape});
 }
 
+// The chord broken into sixteenths, one note a row: root, fifth, octave and
+// the third above it, rising and falling.
+void broken_chord(SongPattern& p, int bar, Chord c, int volume) {
+    const int third = c.minor ? 3 : 4;
+    const int steps[] = {0, 7, 12, 12 + third, 19, 12 + third, 12, 7};  // semitones above the root
+    for (int i = 0; i < kBar; ++i)
+        note(p, {.row = bar * kBar + i, .channel = kArpCh, .instrument = kArp,
+                 .key = key(c.semitone, 3) + steps[i % 8], .volume = volume});
+}
+
 void pad(SongPattern& p, int bar, Chord c) {
     note(p, {.row = bar * kBar, .channel = kPadCh, .instrument = kPad, .key = key(c.semitone, 3)});
 }
@@ -144,14 +154,19 @@ void melody(SongPattern& p, int first_row, const char* tokens) {
 
 void speed(SongPattern& p, int value) { p.controls.push_back({0, kPadCh, kSetSpeed, uint8_t(value)}); }
 
-// Four bars of harmony: bass, arpeggio and pad, with the given drums.
-void band(SongPattern& p, const std::vector<Chord>& chords, const Drums* beat) {
+enum class ArpStyle { broken, chip };
+
+// Bars of harmony: the pad, the arpeggio channel (the chord broken into
+// sixteenths, or a chip-style arpeggio on every eighth) and, with drums, the
+// bass.
+void band(SongPattern& p, const std::vector<Chord>& chords, const Drums* beat, ArpStyle style) {
     for (size_t bar = 0; bar < chords.size(); ++bar) {
         if (beat) {
             drums(p, int(bar), *beat);
             bass(p, int(bar), chords[bar]);
         }
-        arp(p, int(bar) * kBar, kBar, 2, chords[bar], 28);  // a pluck every eighth, at volume 28
+        if (style == ArpStyle::chip) arp(p, int(bar) * kBar, kBar, 2, chords[bar], 28);
+        else broken_chord(p, int(bar), chords[bar], 24);
         pad(p, int(bar), chords[bar]);
     }
 }
@@ -160,7 +175,7 @@ SongPattern intro() {
     SongPattern p;
     for (int bar = 0; bar < 4; ++bar) {
         const Chord c = std::vector<Chord>{kAm, kF, kC, kG}[bar];
-        arp(p, bar * kBar, kBar, 2, c, 14 + 4 * bar);  // fading in over the four bars
+        broken_chord(p, bar, c, 12 + 4 * bar);  // fading in over the four bars
         pad(p, bar, c);
         if (bar >= 2) drum_steps(p, bar * kBar, kHatCh, kHat, kHatsOnly.hat);
     }
@@ -169,7 +184,7 @@ SongPattern intro() {
 
 SongPattern intro_drums() {
     SongPattern p{.rows = 3 * kBar};
-    band(p, {kAm, kF, kC}, &kFourFloor);
+    band(p, {kAm, kF, kC}, &kFourFloor, ArpStyle::broken);
     return p;
 }
 
@@ -202,14 +217,14 @@ SongPattern fill() {
 SongPattern verse_a() {
     SongPattern p;
     speed(p, 6);
-    band(p, {kAm, kF, kC, kG}, &kFourFloor);
+    band(p, {kAm, kF, kC, kG}, &kFourFloor, ArpStyle::broken);
     melody(p, 0, "A4 . . C5 . E5 . D5 | C5 . . A4 . F4 . A4 | G4 . . C5 . E5 . G5 | D5~ . . . . . - .");
     return p;
 }
 
 SongPattern verse_b() {
     SongPattern p{.rows = 3 * kBar};
-    band(p, {kAm, kF, kC}, &kFourFloor);
+    band(p, {kAm, kF, kC}, &kFourFloor, ArpStyle::broken);
     melody(p, 0, "A4 . . C5 . E5 . A5 | G5 . F5 . E5 . C5 . | E5 . . D5 C5 . D5~ .");
     return p;
 }
@@ -217,14 +232,14 @@ SongPattern verse_b() {
 SongPattern chorus_a() {
     SongPattern p;
     speed(p, 6);
-    band(p, {kF, kG, kEm, kAm}, &kDriving);
+    band(p, {kF, kG, kEm, kAm}, &kDriving, ArpStyle::chip);
     melody(p, 0, "A5 . . G5 . F5 . C5 | D5 . . B4 . D5 . G5 | /B5 . . G5 . E5 . G5 | A5~ . . . . . E5 G5");
     return p;
 }
 
 SongPattern chorus_b() {
     SongPattern p{.rows = 3 * kBar};
-    band(p, {kF, kG, kEm}, &kDriving);
+    band(p, {kF, kG, kEm}, &kDriving, ArpStyle::chip);
     melody(p, 0, "A5 . . C6 . A5 . F5 | G5 . . B5 . G5 . D5 | E5 . G5 . B5 . /D6~ .");
     return p;
 }
@@ -236,7 +251,7 @@ SongPattern breakdown() {
     speed(p, 6);
     p.controls.push_back({0, kKickCh, kExtended, kPatternLoop});
     p.controls.push_back({2 * kBar - 1, kKickCh, kExtended, kPatternLoop | 1});
-    band(p, {kAm, kF, kC, kG}, nullptr);
+    band(p, {kAm, kF, kC, kG}, nullptr, ArpStyle::broken);
     for (int bar = 0; bar < 2; ++bar) drum_steps(p, bar * kBar, kHatCh, kHat, kHatsOnly.hat);
     for (int bar = 2; bar < 4; ++bar) {
         drum_steps(p, bar * kBar, kKickCh, kKick, "x...x...x...x...");
