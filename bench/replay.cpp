@@ -1,0 +1,67 @@
+// The replay engine on the 32-channel stress module (bench/data/stress32.xm):
+// a whole second of music rendered in memory by the block renderer
+// (sequencer, mixer and conversion), and the sequencer's share alone, one
+// second's worth of ticks with every channel's effects and hand-over.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "player/module.h"
+#include "player/output.h"
+#include "player/playback.h"
+#include "player/sequencer.h"
+
+namespace {
+
+constexpr int blocks_per_second = 43;  // 43 x 1024 = 44,032 frames, a second within 0.2 %
+constexpr double output_rate = 44100;  // frames per second
+
+std::vector<uint8_t> stress_module() {
+  std::ifstream in(QUINTAVELL_SOURCE_DIR "/bench/data/stress32.xm", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool load(const std::vector<uint8_t>& bytes) {
+  input_source_select(1, bytes.size());  // 1: a memory block of that size
+  return player_load(bytes.data()) != 0;
+}
+
+void BM_ReplayOneSecond(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = stress_module();
+  if (!load(bytes)) {
+    state.SkipWithError("bench/data/stress32.xm does not load");
+    return;
+  }
+  for (auto _ : state) {
+    for (int b = 0; b < blocks_per_second; ++b) output_render_block();
+    benchmark::DoNotOptimize(output_buffer);
+  }
+  const double frames = static_cast<double>(state.iterations()) * blocks_per_second * output_block_frames;
+  state.counters["x_realtime"] = benchmark::Counter(frames / output_rate, benchmark::Counter::kIsRate);
+  state.counters["channels"] = module.channel_count;
+}
+BENCHMARK(BM_ReplayOneSecond)->Unit(benchmark::kMillisecond);
+
+void BM_SequencerOneSecondOfTicks(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = stress_module();
+  if (!load(bytes)) {
+    state.SkipWithError("bench/data/stress32.xm does not load");
+    return;
+  }
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    // The ticks of one second at the song's tempo; no frames are mixed.
+    const int per_second = static_cast<int>(output_rate / module.samples_per_tick);
+    for (int t = 0; t < per_second; ++t) sequencer_tick(&module);
+    ticks += per_second;
+  }
+  state.counters["ns_per_tick"] =
+      benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SequencerOneSecondOfTicks)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
