@@ -104,7 +104,9 @@ void normalise_envelope(EnvelopePoint* points, uint8_t* count, uint8_t* type) {
   if (*count < 2) *type = 0;
 }
 
-// Sample header layout (40 bytes).
+// The sample header: 40 bytes; at 0 the length, 4 the loop start, 8 the loop
+// length (all in bytes), 12 volume, 13 finetune, 14 type, 15 panning,
+// 16 relative note, 17 packing, 18 the name.
 constexpr int sample_header_bytes = 40;
 struct RawSample {
   uint8_t bytes[sample_header_bytes];
@@ -224,10 +226,11 @@ int read_instrument(Instrument* instrument, uint32_t size) {
   uint32_t start = tell();
   uint8_t head[33];
   read_bytes(head, sizeof head);
-  uint8_t samples = head[27];  // low byte of the number of samples
+  uint8_t samples = head[27];  // offset 27: the number of samples, its low byte
   if (samples > instrument_max_samples) return fail(LoadFailure::too_many_samples);
   instrument->sample_count = samples;
   read_bytes(instrument->sample_map, 208);
+  // offset 0: the header size, from the instrument's start to its sample headers
   if (!seek_to(uint64_t{start} + u32_at(head), size)) return fail(LoadFailure::bad_header_size);
   instrument->fadeout = static_cast<uint16_t>(instrument->fadeout * 2);
   normalise_envelope(instrument->volume_envelope, &instrument->volume_point_count, &instrument->volume_type);
@@ -258,9 +261,9 @@ const char* load_failure_text(LoadFailure failure) {
 int module_load(Module* loaded) {
   // The file header's first 64 bytes lie under the leading fields: use them first.
   const uint8_t* header = reinterpret_cast<const uint8_t*>(loaded) + module_header_offset;
-  take_title(header + 17);
-  uint32_t header_size = u32_at(header + 60);
-  uint16_t version = u16_at(header + 58);
+  take_title(header + 17);                     // offset 17: the module name, 20 bytes
+  uint32_t header_size = u32_at(header + 60);  // offset 60: counted from there to the first pattern
+  uint16_t version = u16_at(header + 58);      // offset 58: the format version
   module_load_failure = LoadFailure::ok;
 
   // The readers stop at the end, so a seek to the farthest position gives the size.
@@ -269,8 +272,8 @@ int module_load(Module* loaded) {
   if (std::memcmp(header, "Exte", 4) != 0) return fail(LoadFailure::not_xm);
   if (here < module_header_bytes) return fail(LoadFailure::short_header);
   if (version < first_version) return fail(LoadFailure::old_version);
-  if (loaded->file_channel_count > 255) return fail(LoadFailure::too_many_channels);
-  uint32_t stored_channels = loaded->file_channel_count;  // cells per row in the file
+  if (loaded->file_channel_count > 255) return fail(LoadFailure::too_many_channels);  // no XM writer goes there
+  uint32_t stored_channels = loaded->file_channel_count;  // cells per row in the file; beyond 32 they are dropped
   loaded->channel_count = stored_channels < channel_limit ? static_cast<int32_t>(stored_channels) : channel_limit;
   if (loaded->channel_count == 0) return fail(LoadFailure::no_channels);
   if (!seek_to(60 + uint64_t{header_size}, size)) return fail(LoadFailure::bad_header_size);
@@ -296,8 +299,8 @@ int module_load(Module* loaded) {
     if (p < stored_patterns) {
       uint8_t head[9];
       read_bytes(head, sizeof head);
-      pattern->row_count = u16_at(head + 5);
-      pattern->packed_size = u16_at(head + 7);
+      pattern->row_count = u16_at(head + 5);    // offset 5: rows (0 length, 4 packing type before)
+      pattern->packed_size = u16_at(head + 7);  // offset 7: packed data size
     }
     // A pattern of no rows becomes one empty row and consumes no data.
     bool has_data = pattern->row_count != 0 && pattern->packed_size != 0;

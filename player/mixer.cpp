@@ -18,12 +18,14 @@ constexpr float ramp_divisor = 32640.0f;              // 32640 = 255 x 128: a ga
 constexpr float unity = 255.0f;                       // the gain that passes a value unchanged
 constexpr float fraction_unit = 1.0f / 2147483648.0f; // 2^-31: the position fraction kept to 31 bits
 
+// Positions and steps are 32.32 fixed point: whole frames above, 2^-32 frames below.
 uint64_t fixed(uint32_t whole, uint32_t fraction) { return (uint64_t{whole} << 32) | fraction; }
+uint32_t whole_frames(uint64_t q) { return static_cast<uint32_t>(q >> 32); }
 
 // The value between data[p] and data[p + 1] at position q (32.32).
 inline float interpolate(const int16_t* data, uint64_t q) {
-  uint32_t p = static_cast<uint32_t>(q >> 32);
-  float t = static_cast<float>(static_cast<uint32_t>(q) >> 1) * fraction_unit;
+  uint32_t p = whole_frames(q);
+  float t = static_cast<float>(static_cast<uint32_t>(q) >> 1) * fraction_unit;  // >> 1: 31 fraction bits
   return static_cast<float>(data[p]) + static_cast<float>(data[p + 1] - data[p]) * t;
 }
 
@@ -111,8 +113,8 @@ void reflect(Voice* v, uint64_t* q, uint64_t start, uint64_t span) {
 // The voice has reached its boundary: wrap, reflect or fall idle. False when idle.
 bool handle_boundary(Voice* v, uint64_t* q) {
   const Sample* s = v->sample;
-  uint64_t start = uint64_t{s->loop_start} << 32;
-  uint64_t span = uint64_t{s->loop_length} << 32;
+  uint64_t start = fixed(s->loop_start, 0);
+  uint64_t span = fixed(s->loop_length, 0);
   uint8_t type = s->loop_length == 0 ? 0 : s->loop_type;  // a loop of no frames cannot be played
   if (type == 1) {
     *q = start + (*q - (start + span)) % span;  // loop lengths off until inside the loop
@@ -139,14 +141,14 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
     // The boundary ahead and the distance to it; at or past it counts as on it.
     bool forward = v->direction == 0;
     uint32_t loop_end = s->loop_start + s->loop_length;
-    uint32_t edge = !forward ? s->loop_start : static_cast<uint32_t>(q >> 32) > loop_end ? s->length : loop_end;
-    uint64_t boundary = uint64_t{edge} << 32;
+    uint32_t edge = !forward ? s->loop_start : whole_frames(q) > loop_end ? s->length : loop_end;
+    uint64_t boundary = fixed(edge, 0);
     uint64_t distance = forward ? (boundary > q ? boundary - q : 0) : (q > boundary ? q - boundary : 0);
 
     uint32_t run = remaining;
     bool reaches = false;
     if (distance < out_of_reach) {
-      uint64_t frames = ((distance >> 8) + step_24 - 1) / step_24;  // rounded up
+      uint64_t frames = ((distance >> 8) + step_24 - 1) / step_24;  // >> 8: 24 fraction bits; rounded up
       if (frames <= remaining) {
         run = static_cast<uint32_t>(frames);
         reaches = true;
@@ -188,7 +190,7 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
     }
     if (remaining == 0) break;
   }
-  v->position = static_cast<uint32_t>(q >> 32);
+  v->position = whole_frames(q);
   v->position_fraction = static_cast<uint32_t>(q);
 }
 

@@ -62,6 +62,7 @@ uint32_t pitch_frequency(int32_t period, int32_t period_offset) {
 
 void pitch_set_step(Voice* voice, uint32_t frequency) {
   voice->step_integer = frequency / output_rate;
+  // << 32: the remainder in units of 2^-32 frame
   voice->step_fraction = static_cast<uint32_t>((uint64_t{frequency % output_rate} << 32) / output_rate);
 }
 
