@@ -1,14 +1,14 @@
 // The scroll text in the 16 x 16 bitmap font, riding below the logo.
 //
 // Drawing works a row at a time on bit sets of the Frame's columns: bit
-// X + 64 of lit[r] is set when a lit glyph pixel of row r falls on a drawn
+// X + 64 of lit_rows[r] is set when a lit glyph pixel of row r falls on a drawn
 // column X (2 .. 638). The rule's column order (shadow of X at X + 1 before
 // the glyph pixels of X + 1) leaves in row y0 + R exactly: the glyph colour
-// where lit[R] is set, else the shadow where lit[R - 1] is set one column to
+// where lit_rows[R] is set, else the shadow where lit_rows[R - 1] is set one column to
 // the left, else what was there. Only the characters that reach a drawn
 // column touch the sets; the rest could only have been clipped.
 #include <array>
-#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "intro/intro.h"
@@ -39,7 +39,7 @@ using ColumnSet = std::array<uint64_t, set_words>;
 constexpr ColumnSet drawn_columns = [] {
   ColumnSet set{};
   for (int32_t x = first_column; x <= last_column; ++x) {
-    set[static_cast<size_t>((x + bit_offset) / 64)] |= uint64_t{1} << ((x + bit_offset) % 64);
+    set[static_cast<std::size_t>((x + bit_offset) / 64)] |= uint64_t{1} << ((x + bit_offset) % 64);
   }
   return set;
 }();
@@ -58,17 +58,24 @@ constexpr std::array<uint8_t, 256> glyph_of_byte = [] {
     if (c == '.') g = 28;
     if (c == '*') g = 29;
     if (c == '!') g = 30;
-    table[static_cast<size_t>(b)] = static_cast<uint8_t>(g);
+    table[static_cast<std::size_t>(b)] = static_cast<uint8_t>(g);
   }
   return table;
 }();
 
 // A font pixel is lit when red, green and blue are all non-zero: adding 0x7F
 // to the low seven bits of each channel sets its top bit unless it is zero.
-inline uint32_t lit(uint32_t p) {
+// The result is bit `bit` when lit, else 0.
+inline uint32_t lit(uint32_t p, uint32_t bit) {
   const uint32_t nonzero = ((p & 0x7F7F7F) + 0x7F7F7F) | p;
-  return (nonzero & 0x808080) == 0x808080 ? 1 : 0;
+  return (nonzero & 0x808080) == 0x808080 ? bit : 0;
 }
+
+constexpr std::array<uint32_t, glyph_size> column_bit = [] {
+  std::array<uint32_t, glyph_size> bits{};
+  for (std::size_t c = 0; c < bits.size(); ++c) bits[c] = 1u << c;
+  return bits;
+}();
 
 // Per glyph row, bit c set when glyph column c is lit; taken from the font
 // for the glyphs this frame shows.
@@ -83,18 +90,41 @@ const uint16_t* rows_of_glyph(int32_t g) {
     for (int32_t r = 0; r < glyph_size; ++r) {
       const uint32_t* in = font_picture.pixels + r * font_picture.width + glyph_size * g;
       uint32_t bits = 0;
-      for (int32_t c = 0; c < glyph_size; ++c) bits |= lit(in[c]) << c;
+      for (std::size_t c = 0; c < glyph_size; ++c) bits |= lit(in[c], column_bit[c]);
       rows[r] = static_cast<uint16_t>(bits);
     }
   }
   return rows;
 }
 
-// Writes `colour` at every column of `set` in the Frame row `row`.
-inline void fill_columns(uint32_t* row, const ColumnSet& set, uint32_t colour) {
+// lanes[b][j]: all ones where bit j of b is set, so that eight columns of a
+// set turn into eight pixel masks at once.
+constexpr std::array<std::array<uint32_t, 8>, 256> lanes = [] {
+  std::array<std::array<uint32_t, 8>, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    for (std::size_t j = 0; j < 8; ++j) table[b][j] = (b >> j & 1) != 0 ? ~0u : 0u;
+  }
+  return table;
+}();
+
+// Row `row` of the Frame takes `colour` where `glyph` is set and the shadow
+// where `shadow` is set (the two never overlap), eight columns at a time.
+void paint_row(uint32_t* row, const ColumnSet& glyph, const ColumnSet& shadow, uint32_t colour) {
   for (int32_t k = 1; k < set_words - 1; ++k) {  // words 0 and 11 hold only undrawn columns
-    for (uint64_t bits = set[static_cast<size_t>(k)]; bits != 0; bits &= bits - 1) {
-      row[64 * k - bit_offset + std::countr_zero(bits)] = colour;
+    const uint64_t g = glyph[static_cast<std::size_t>(k)], s = shadow[static_cast<std::size_t>(k)];
+    if ((g | s) == 0) continue;
+    for (int32_t q = 0; q < 8; ++q) {
+      const std::size_t gb = g >> (8 * q) & 0xFF, sb = s >> (8 * q) & 0xFF;
+      if ((gb | sb) == 0) continue;
+      uint32_t* out = row + 64 * k - bit_offset + 8 * q;
+      const std::array<uint32_t, 8>& gm = lanes[gb];
+      const std::array<uint32_t, 8>& sm = lanes[sb];
+      std::array<uint32_t, 8> pixels;
+      std::memcpy(pixels.data(), out, sizeof pixels);
+      for (std::size_t j = 0; j < 8; ++j) {
+        pixels[j] = (pixels[j] & ~(gm[j] | sm[j])) | (gm[j] & colour) | (sm[j] & shadow_colour);
+      }
+      std::memcpy(out, pixels.data(), sizeof pixels);
     }
   }
 }
@@ -117,7 +147,7 @@ void intro_draw_scroller(int32_t w) {
     if (left > last_column) break;
     const uint16_t* rows = rows_of_glyph(intro_glyph_index(scroll_text[i]));
     const int32_t bit = left + bit_offset;  // 51 .. 702
-    const size_t word = static_cast<size_t>(bit / 64);
+    const std::size_t word = static_cast<std::size_t>(bit / 64);
     const int32_t shift = bit % 64;
     for (int32_t r = 0; r < glyph_size; ++r) {
       const uint64_t bits = rows[r];
@@ -126,25 +156,21 @@ void intro_draw_scroller(int32_t w) {
     }
   }
   for (ColumnSet& set : lit_rows) {
-    for (int32_t k = 0; k < set_words; ++k) set[static_cast<size_t>(k)] &= drawn_columns[static_cast<size_t>(k)];
+    for (int32_t k = 0; k < set_words; ++k) set[static_cast<std::size_t>(k)] &= drawn_columns[static_cast<std::size_t>(k)];
   }
 
   // Row y0 + R: glyph pixels of row R, shadows of row R - 1 where no glyph is.
   for (int32_t r = 0; r <= glyph_size; ++r) {
-    uint32_t* row = frame + (y0 + r) * frame_width;
-    ColumnSet glyph{};
+    ColumnSet glyph{}, shadow{};
     if (r < glyph_size) glyph = lit_rows[r];
     if (r > 0) {
       const ColumnSet& above = lit_rows[r - 1];
-      ColumnSet shadow{};
-      for (int32_t k = 1; k < set_words; ++k) {  // one column to the right
-        const size_t kk = static_cast<size_t>(k);
-        shadow[kk] = ((above[kk] << 1) | (above[kk - 1] >> 63)) & ~glyph[kk];
+      for (std::size_t k = 1; k < set_words; ++k) {  // one column to the right
+        shadow[k] = ((above[k] << 1) | (above[k - 1] >> 63)) & ~glyph[k];
       }
-      fill_columns(row, shadow, shadow_colour);
     }
     // 2 y0 + 8 r: eight colour_cycle entries per glyph row, sliding as the text bobs.
-    fill_columns(row, glyph, colour_cycle[(2 * y0 + 8 * r) % colour_cycle_length]);
+    paint_row(frame + (y0 + r) * frame_width, glyph, shadow, colour_cycle[(2 * y0 + 8 * r) % colour_cycle_length]);
   }
 }
 

@@ -1,6 +1,7 @@
 // The starfield: 1024 stars on planes flying from depth 127 to depth 2,
 // projected around a centre that swings with the wave tables.
 #include <array>
+#include <cstddef>
 
 #include "intro/intro.h"
 
@@ -8,30 +9,21 @@ Star stars[star_count];
 
 namespace {
 
-// divisor_reciprocal[z] = ceil(2^32 / z): for 0 <= n < 2^25 and 2 <= z <= 127,
-// (n * divisor_reciprocal[z]) >> 32 is exactly n / z, since the rounding error
-// n * (z * ceil(2^32 / z) - 2^32) stays below 2^25 * 2^7 = 2^32.
-constexpr std::array<uint64_t, 128> divisor_reciprocal = [] {
-  std::array<uint64_t, 128> table{};
-  for (uint64_t z = 1; z < 128; ++z) table[z] = ((uint64_t{1} << 32) + z - 1) / z;
+// reciprocal[z] = floor(2^32 / z) + 1, a little above 2^32 / z. For
+// |n| < 2^25 and 2 <= z <= 127, (n * reciprocal[z]) >> 32 (rounding down) is
+// n / z rounded down, and one above it for negative n: adding the sign bit
+// gives n / z truncated toward zero, as the division would. (The excess
+// n * (z * reciprocal[z] - 2^32) stays within 2^25 * 127 < 2^32.) Star
+// coordinates lie within +-20000.
+constexpr std::array<int64_t, 128> reciprocal = [] {
+  std::array<int64_t, 128> table{};
+  for (int64_t z = 1; z < 128; ++z) table[static_cast<std::size_t>(z)] = (int64_t{1} << 32) / z + 1;
   return table;
 }();
 
-// n / z truncated toward zero, for |n| <= 20000 (every star's x and y).
-inline int32_t divide(int32_t n, uint64_t reciprocal) {
-  const int32_t sign = n >> 31;  // 0 or -1
-  const uint64_t magnitude = static_cast<uint32_t>((n ^ sign) - sign);
-  const int32_t quotient = static_cast<int32_t>((magnitude * reciprocal) >> 32);
-  return (quotient ^ sign) - sign;
+inline int32_t divide(int32_t n, int64_t reciprocal_of_divisor) {
+  return static_cast<int32_t>((n * reciprocal_of_divisor) >> 32) + static_cast<int32_t>(static_cast<uint32_t>(n) >> 31);
 }
-
-constexpr uint32_t off_screen = 0;  // Frame pixel 0 (column 0) never receives a star
-
-// This frame's target pixel and grey of every star, worked out in one pass
-// that the compiler can run several stars wide; the writes follow in array
-// order so that a later star still wins where two meet.
-uint32_t star_pixel[star_count];
-uint32_t star_grey[star_count];
 
 }  // namespace
 
@@ -46,18 +38,15 @@ void intro_setup_stars() {
 void intro_draw_stars(int32_t w) {
   const int32_t cx = fast_wave[w] + 80;       // 220 .. 420
   const int32_t cy = slow_wave[w] / 2 + 250;  // 45 .. 365, truncated toward zero
-  for (int32_t i = 0; i < star_count; ++i) {
-    Star& star = stars[i];
+  for (Star& star : stars) {
     const int32_t z = star.z < 2 ? 127 : star.z;
-    const uint64_t reciprocal = divisor_reciprocal[static_cast<uint32_t>(z)];
-    const int32_t sx = divide(star.x, reciprocal) + cx;
-    const int32_t sy = divide(star.y, reciprocal) + cy;
+    const int64_t r = reciprocal[static_cast<std::size_t>(z)];
+    const int32_t sx = divide(star.x, r) + cx;
+    const int32_t sy = divide(star.y, r) + cy;
     star.z = z - 1;
-    const bool seen = sx >= 1 && sx <= 639 && sy >= 52 && sy <= 428;
-    star_pixel[i] = seen ? static_cast<uint32_t>(sy * frame_width + sx) : off_screen;
-    star_grey[i] = static_cast<uint32_t>(256 - 2 * z) * 0x010101u;  // b = 256 - 2z in red, green and blue
-  }
-  for (int32_t i = 0; i < star_count; ++i) {
-    if (star_pixel[i] != off_screen) frame[star_pixel[i]] = star_grey[i];
+    // 1 <= sx <= 639 and 52 <= sy <= 428, each as one unsigned comparison.
+    if (static_cast<uint32_t>(sx - 1) <= 638u && static_cast<uint32_t>(sy - 52) <= 376u) {
+      frame[sy * frame_width + sx] = static_cast<uint32_t>(256 - 2 * z) * 0x010101u;  // grey b = 256 - 2z
+    }
   }
 }
