@@ -3,8 +3,9 @@
 #include "player/output.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
-#include <cstdlib>
 
 #include "player/mixer.h"
 #include "player/module.h"
@@ -31,32 +32,54 @@ constexpr uint32_t block_bytes_shift = 12;   // 4096 bytes a block: byte count >
 // whole count so that no remainder is lost along the way.
 uint32_t elapsed_ms_after(uint64_t frames) { return static_cast<uint32_t>(frames * 20 / 882); }
 
-// One accumulated value as output: rounded to the nearest integer, ties to
-// even (the default rounding mode), within -32768..32767, then x 16 / divisor
-// truncated toward zero. The range is applied before rounding, which gives the
-// same result and keeps lrintf in range (a NaN fails both tests and gives -32768).
+// 0x47000000 is 32768.0f. The magnitude bits of a float order like unsigned
+// integers, so limiting them limits |v| to 32768, an infinity or a NaN too,
+// with integer steps only (which vectorize where float comparisons do not).
+constexpr uint32_t magnitude_limit = 0x47000000u;
+constexpr uint32_t sign_bit = 0x80000000u;
+
+// 12582912 = 1.5 x 2^23: adding it to a float below 2^22 in magnitude and
+// taking it away again leaves the float rounded to the nearest integer, ties
+// to even (the default rounding mode). That needs each step rounded to float;
+// where the compiler keeps wider intermediates (x87), lrintf does it instead.
+constexpr float round_bias = 12582912.0f;
+
+int32_t nearest(float limited) {
+  if constexpr (FLT_EVAL_METHOD == 0) {
+    return static_cast<int32_t>((limited + round_bias) - round_bias);
+  } else {
+    return static_cast<int32_t>(std::lrintf(limited));
+  }
+}
+
+// One accumulated value as output: rounded to the nearest integer with ties
+// to even and clipped to -32768..32767 (limiting |v| to 32768 first changes
+// neither), then x 16 / divisor truncated toward zero.
 template <bool scaled>
 int32_t output_value(float accumulated, int32_t divisor) {
-  float limited = accumulated > -32768.0f ? accumulated : -32768.0f;
-  limited = limited < 32767.0f ? limited : 32767.0f;
-  int32_t value = static_cast<int32_t>(std::lrintf(limited));
+  uint32_t bits = std::bit_cast<uint32_t>(accumulated);
+  float limited = std::bit_cast<float>(std::min(bits & ~sign_bit, magnitude_limit) | (bits & sign_bit));
+  int32_t value = std::min(nearest(limited), 32767);
   return scaled ? value * full_volume_divisor / divisor : value;
 }
 
-// Converts the accumulation area into one block; returns its level.
+// Converts the accumulation area into one block; returns its level. The
+// sums run in 8 lanes (even lanes left, odd lanes right) so that the loop
+// works on whole vectors.
 template <bool scaled>
 uint32_t convert_block(int16_t* out, int32_t divisor) {
+  constexpr int lanes = 8;
   const float* accumulated = &accumulation[0].left;
-  uint32_t left_sum = 0;
-  uint32_t right_sum = 0;
-  for (int i = 0; i < output_block_values; i += 2) {
-    int32_t left = output_value<scaled>(accumulated[i], divisor);
-    int32_t right = output_value<scaled>(accumulated[i + 1], divisor);
-    out[i] = static_cast<int16_t>(left);
-    out[i + 1] = static_cast<int16_t>(right);
-    left_sum += static_cast<uint32_t>(std::abs(left));
-    right_sum += static_cast<uint32_t>(std::abs(right));
+  uint32_t lane_sums[lanes] = {};
+  for (int i = 0; i < output_block_values; i += lanes) {
+    for (int j = 0; j < lanes; ++j) {
+      int32_t value = output_value<scaled>(accumulated[i + j], divisor);
+      out[i + j] = static_cast<int16_t>(value);
+      lane_sums[j] += static_cast<uint32_t>(value < 0 ? -value : value);
+    }
   }
+  uint32_t left_sum = lane_sums[0] + lane_sums[2] + lane_sums[4] + lane_sums[6];
+  uint32_t right_sum = lane_sums[1] + lane_sums[3] + lane_sums[5] + lane_sums[7];
   // The means over 1024 frames, each at most 32768, left in the high 16 bits.
   return (left_sum / output_block_frames) << 16 | right_sum / output_block_frames;
 }
