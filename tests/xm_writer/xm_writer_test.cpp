@@ -177,6 +177,16 @@ TEST(XmWriter, SizesAndOverridesShapeTheFile) {
     EXPECT_EQ(xm_write(m).size(), 100u);
 }
 
+TEST(XmWriter, OversizedPatternDataIsNotStoredAsEmpty) {
+    XmModule m;
+    m.channels = 64;
+    m.patterns.push_back(xm_pattern(256));
+    m.patterns[0].packing = XmPacking::unpacked;  // 64 x 256 x 5 bytes: beyond 16 bits
+    const std::vector<uint8_t> b = xm_write(m);
+    EXPECT_EQ(le16(b, first_pattern + 7), 0xFFFFu);
+    EXPECT_EQ(b.size(), first_pattern + 9 + 64 * 256 * 5);
+}
+
 TEST(XmWriter, NoteNames) {
     const std::pair<const char*, int> cases[] = {
         {"C-0", 1}, {"C-4", 49}, {"C#4", 50}, {"A-4", 58}, {"B-7", 96},

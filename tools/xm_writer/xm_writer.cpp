@@ -51,7 +51,9 @@ void put_pattern(Bytes& out, const XmPattern& p, uint16_t channels) {
     put32(out, p.header_length);
     put8(out, p.packing_type);
     put16(out, p.rows);
-    put16(out, p.stored_packed_size.value_or(static_cast<uint16_t>(data.size())));
+    // A size beyond 16 bits is stored as 0xFFFF, never wrapped to 0 ("no data").
+    const uint16_t size = static_cast<uint16_t>(std::min<size_t>(data.size(), 0xFFFF));
+    put16(out, p.stored_packed_size.value_or(size));
     out.insert(out.end(), data.begin(), data.end());
 }
 
