@@ -77,4 +77,17 @@ TEST_F(DisplayTest, EscapePressedOnTheWindowEndsTheProgramFromTheUpdate) {
   }
 }
 
+// A paint request copies the offscreen picture into a window; full screen has
+// none, so nothing is blitted there.
+TEST_F(DisplayTest, PaintPresentsTheOffscreenPictureOnlyInAWindow) {
+  for (const int32_t windowed : {0, 1}) {
+    SCOPED_TRACE(windowed ? "windowed" : "full screen");
+    fresh();
+    ASSERT_EQ(open(PlatformDriver{}, windowed), 1);
+    const int blits = platform_test_counters().blt_calls;
+    EXPECT_EQ(display_window_proc(display_state.window, WM_PAINT, 0, 0), 0);
+    EXPECT_EQ(platform_test_counters().blt_calls - blits, windowed);
+  }
+}
+
 }  // namespace
