@@ -115,19 +115,22 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
   WaveDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> hold(device->lock);
-  if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-  header->lpNext = nullptr;
-  if (device->tail != nullptr) {
-    device->tail->lpNext = header;
-  } else {
-    device->head = header;
-    device->head_offset = 0;
-    device->head_laps_left = laps_of(header);
+  {
+    std::lock_guard<std::mutex> hold(device->lock);
+    if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
+    if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->lpNext = nullptr;
+    if (device->tail != nullptr) {
+      device->tail->lpNext = header;
+    } else {
+      device->head = header;
+      device->head_offset = 0;
+      device->head_laps_left = laps_of(header);
+    }
+    device->tail = header;
   }
-  device->tail = header;
+  // Outside the lock: a back end's own lock is always taken before the device's.
   if (device->backend->queued != nullptr) device->backend->queued(device, header);
   return MMSYSERR_NOERROR;
 }
