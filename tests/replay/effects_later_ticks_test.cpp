@@ -215,11 +215,49 @@ TEST_F(Replay, VibratoWaveforms) {
   for (int p = 0; p <= 16; ++p) EXPECT_EQ(wave_sine(p), quarter[p]) << p;
 }
 
-TEST_F(Replay, VibratoOffsetsAreMultiplesOfFour) {
-  put(0, 0, xm_cell("C-4", 1, 0, 4, 0x8F));  // speed 8: a quarter cycle per tick, depth 15
+TEST_F(Replay, VibratoOffsetsFollowTheWaveform) {
+  struct Case {
+    const char* what;
+    uint8_t control;  // E4y
+    Trace offsets;
+  };
+  // Speed 8, depth 15: phases 0, 0, 8, 16, 24, -32; the first tick computes without advancing.
+  const Case cases[] = {
+      {"sine", 0x40, {0, 0, -84, -120, -84, 0}},
+      {"ramp", 0x41, {0, 0, -28, -60, -88, 116}},
+      {"square", 0x42, {-116, -116, -116, -116, -116, 116}},
+  };
+  for (const Case& c : cases) {
+    put(0, 0, xm_cell("C-4", 1, 0, xm_fx('E'), c.control));
+    put(1, 0, xm_cell("", 0, 0, 4, 0x8F));
+    load();
+    ticks(6);
+    EXPECT_EQ(trace(6, period_offset), c.offsets) << c.what;
+  }
+}
+
+TEST_F(Replay, WaveControlFourAndAboveKeepsThePhaseAcrossNotes) {
+  struct Case {
+    uint8_t control, effect;  // E4y or E7y on row 0; vibrato or tremolo on row 1
+    bool tremolo;
+    int phase;                // after the instrument reset of row 2
+  };
+  const Case cases[] = {{0x40, 4, false, 0}, {0x44, 4, false, -24}, {0x70, 7, true, 0}, {0x74, 7, true, -24}};
+  for (const Case& c : cases) {
+    put(0, 0, xm_cell("C-4", 1, 0, xm_fx('E'), c.control));
+    put(1, 0, xm_cell("", 0, 0, c.effect, 0x8F));  // five steps of 8: 0 -> -24
+    put(2, 0, xm_cell("C-4", 1));
+    load();
+    ticks(13);
+    EXPECT_EQ(c.tremolo ? channel().tremolo_position : channel().vibrato_position, c.phase) << std::hex << int(c.control);
+  }
+}
+
+TEST_F(Replay, TremoloSwingsWithinTheVolumeRange) {
+  put(0, 0, xm_cell("C-4", 1, 0x20, 7, 0x4F));  // volume 16; speed 4, depth 15
   load();
-  // Phases 0, 0, 8, 16, 24, -32: the first tick computes without advancing.
-  EXPECT_EQ(trace(6, period_offset), (Trace{0, 0, -84, -120, -84, 0}));
+  // Phases 0, 4, 8, 12, 16 on ticks 1..5: depth x magnitude / 64, at most 64 - 16.
+  EXPECT_EQ(trace(6, volume_offset), (Trace{0, 0, 22, 42, 48, 48}));
 }
 
 }  // namespace
