@@ -28,7 +28,18 @@ PlatformFormat current_mode_format = platform_format_none;
 
 constexpr int largest_offscreen_side = 8192;  // beyond any screen of the time
 
-bool same_guid(REFIID a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+// QueryInterface of every object here: itself for IUnknown and its own interface.
+template <typename Object>
+HRESULT answer_query(Object* object, REFIID asked, const GUID& own, void** out) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (std::memcmp(&asked, &IID_IUnknown, sizeof(GUID)) != 0 &&
+      std::memcmp(&asked, &own, sizeof(GUID)) != 0)
+    return E_NOINTERFACE;
+  object->AddRef();
+  *out = object;
+  return S_OK;
+}
 
 template <typename Object>
 bool listed(const std::vector<Object*>& list, const void* object) {
@@ -45,13 +56,7 @@ struct Clipper final : IDirectDrawClipper {
   HWND window = nullptr;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return DDERR_INVALIDPARAMS;
-    *out = nullptr;
-    if (!same_guid(riid, IID_IUnknown) && !same_guid(riid, IID_IDirectDrawClipper))
-      return E_NOINTERFACE;
-    AddRef();
-    *out = this;
-    return S_OK;
+    return answer_query(this, riid, IID_IDirectDrawClipper, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -132,13 +137,7 @@ struct Surface final : IDirectDrawSurface {
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return DDERR_INVALIDPARAMS;
-    *out = nullptr;
-    if (!same_guid(riid, IID_IUnknown) && !same_guid(riid, IID_IDirectDrawSurface))
-      return E_NOINTERFACE;
-    AddRef();
-    *out = this;
-    return S_OK;
+    return answer_query(this, riid, IID_IDirectDrawSurface, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -298,12 +297,7 @@ struct DirectDraw final : IDirectDraw {
   ULONG references = 1;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return DDERR_INVALIDPARAMS;
-    *out = nullptr;
-    if (!same_guid(riid, IID_IUnknown) && !same_guid(riid, IID_IDirectDraw)) return E_NOINTERFACE;
-    AddRef();
-    *out = this;
-    return S_OK;
+    return answer_query(this, riid, IID_IDirectDraw, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {

@@ -2,6 +2,7 @@
 // metrics, the default window procedure, the message box and the cursor.
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -268,32 +269,38 @@ BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
   return TRUE;
 }
 
+namespace {
+
+// The client area's screen position and size: the SDL window's own, or the
+// created rectangle less the frame of its style.
+void client_area(const WindowRecord& record, int* x, int* y, int* width, int* height) {
+  if (record.sdl_window) {
+    video_client_rect(record.sdl_window, x, y, width, height);
+    return;
+  }
+  RECT frame = frame_of(record.style, false);
+  *x = record.x + frame.left;
+  *y = record.y + frame.top;
+  *width = std::max(0, record.width - frame.left - frame.right);
+  *height = std::max(0, record.height - frame.top - frame.bottom);
+}
+
+}  // namespace
+
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
   WindowRecord* record = window_find(hWnd);
   if (!record || !lpRect) return FALSE;
-  int x = 0, y = 0, width = 0, height = 0;
-  if (record->sdl_window) {
-    video_client_rect(record->sdl_window, &x, &y, &width, &height);
-  } else {
-    RECT frame = frame_of(record->style, false);
-    width = record->width - frame.left - frame.right;
-    height = record->height - frame.top - frame.bottom;
-  }
-  *lpRect = RECT{0, 0, width > 0 ? width : 0, height > 0 ? height : 0};
+  int x, y, width, height;
+  client_area(*record, &x, &y, &width, &height);
+  *lpRect = RECT{0, 0, width, height};
   return TRUE;
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
   WindowRecord* record = window_find(hWnd);
   if (!record || !lpPoint) return FALSE;
-  int x = 0, y = 0, width = 0, height = 0;
-  if (record->sdl_window) {
-    video_client_rect(record->sdl_window, &x, &y, &width, &height);
-  } else {
-    RECT frame = frame_of(record->style, false);
-    x = record->x + frame.left;
-    y = record->y + frame.top;
-  }
+  int x, y, width, height;
+  client_area(*record, &x, &y, &width, &height);
   lpPoint->x += x;
   lpPoint->y += y;
   return TRUE;
