@@ -162,10 +162,11 @@ XmInstrument bass() {
 }
 
 // Lead: saw and square blended, soft attack, a gentle auto-vibrato that
-// swells in, and a long release.
+// swells in, and a long release. 16 harmonics keep its highest note (D-6,
+// 1175 Hz) below 22050 Hz, free of aliasing.
 XmInstrument lead(const char* name, uint8_t volume, uint8_t panning) {
-    std::vector<double> wave = additive(64, 1, saw(22));
-    mix_into(wave, additive(64, 1, pulse(21, 0.5)), 0.5);
+    std::vector<double> wave = additive(64, 1, saw(16));
+    mix_into(wave, additive(64, 1, pulse(15, 0.5)), 0.5);
     XmInstrument ins = instrument(name, cycle_wave(wave), volume, panning);
     ins.volume_envelope = envelope({{0, 10}, {2, 64}, {10, 46}, {40, 40}}, 3);
     ins.fadeout = 700;
