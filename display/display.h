@@ -12,21 +12,21 @@ static_assert(sizeof(void*) != 4 || sizeof(DDSURFACEDESC) == 108);
 
 // Everything the display holds, for the program's lifetime; main thread only.
 struct DisplayState {
-  HMODULE library = nullptr;                  // "ddraw.dll" once loaded
+  HMODULE library = nullptr;  // "ddraw.dll" once loaded
   IDirectDraw* ddraw = nullptr;
-  IDirectDrawSurface* primary = nullptr;      // full screen: front of the flipping chain
-  IDirectDrawSurface* draw_surface = nullptr; // first back buffer, or offscreen
-  IDirectDrawSurface* offscreen = nullptr;    // windowed only: width x height
-  IDirectDrawClipper* clipper = nullptr;      // windowed only: keeps blits to the window
+  IDirectDrawSurface* primary = nullptr;       // full screen: front of the flipping chain
+  IDirectDrawSurface* draw_surface = nullptr;  // first back buffer, or offscreen
+  IDirectDrawSurface* offscreen = nullptr;     // windowed only: width x height
+  IDirectDrawClipper* clipper = nullptr;       // windowed only: keeps blits to the window
   HWND window = nullptr;
-  int32_t width = 0;                          // the Frame's size
+  int32_t width = 0;  // the Frame's size
   int32_t height = 0;
-  int32_t windowed = 1;                       // 1 windowed, 0 full screen
-  int32_t active = 1;                         // 0 while another application is active
-  uint8_t ask_mode = 0;                       // 1: ask "full screen?" in display_open
-  const char* prompt_text = nullptr;          // the caller keeps it alive
-  uint8_t borderless = 0;                     // windowed without caption and frame
-  uint8_t quit_allowed = 1;                   // Escape and close end the program
+  int32_t windowed = 1;               // 1 windowed, 0 full screen
+  int32_t active = 1;                 // 0 while another application is active
+  uint8_t ask_mode = 0;               // 1: ask "full screen?" in display_open
+  const char* prompt_text = nullptr;  // the caller keeps it alive
+  uint8_t borderless = 0;             // windowed without caption and frame
+  uint8_t quit_allowed = 1;           // Escape and close end the program
   LineConverter converter = nullptr;
 };
 

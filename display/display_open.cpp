@@ -26,8 +26,8 @@ bool open_full_screen(const char* title) {
   DisplayState& state = display_state;
   register_window_class(title, 0, nullptr);
   SetCursor(nullptr);
-  state.window = CreateWindowExA(0, title, title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                 nullptr);
+  state.window =
+      CreateWindowExA(0, title, title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   if (FAILED(state.ddraw->SetCooperativeLevel(state.window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN))) {
     return false;
   }
@@ -61,9 +61,9 @@ bool open_windowed(const char* title) {
   register_window_class(title, CS_HREDRAW | CS_VREDRAW, LoadCursorA(nullptr, IDC_ARROW));
   const WindowGeometry geometry =
       display_window_geometry(state.width, state.height, state.borderless);
-  state.window = CreateWindowExA(0, title, title, geometry.style, geometry.x, geometry.y,
-                                 geometry.width, geometry.height, nullptr, nullptr, nullptr,
-                                 nullptr);
+  state.window =
+      CreateWindowExA(0, title, title, geometry.style, geometry.x, geometry.y, geometry.width,
+                      geometry.height, nullptr, nullptr, nullptr, nullptr);
   ShowWindow(state.window, SW_SHOWNORMAL);
   if (FAILED(state.ddraw->SetCooperativeLevel(state.window, DDSCL_NORMAL))) return false;
 
@@ -119,8 +119,7 @@ WindowGeometry display_window_geometry(int32_t width, int32_t height, uint8_t bo
   } else {
     geometry.style = WS_POPUP | WS_VISIBLE;
     geometry.width = w - 2 * GetSystemMetrics(SM_CXDLGFRAME) - 2;
-    geometry.height =
-        h - 2 * GetSystemMetrics(SM_CYDLGFRAME) - GetSystemMetrics(SM_CYCAPTION) - 2;
+    geometry.height = h - 2 * GetSystemMetrics(SM_CYDLGFRAME) - GetSystemMetrics(SM_CYCAPTION) - 2;
   }
   return geometry;
 }
@@ -138,8 +137,7 @@ int32_t display_open(const char* title, int32_t width, int32_t height) {
   if (create == nullptr || FAILED(create(nullptr, &state.ddraw, nullptr))) return 0;
 
   if (state.ask_mode == 1) {
-    const int answer =
-        MessageBoxA(nullptr, state.prompt_text, title, MB_YESNO | MB_ICONQUESTION);
+    const int answer = MessageBoxA(nullptr, state.prompt_text, title, MB_YESNO | MB_ICONQUESTION);
     state.windowed = answer == IDNO ? 1 : 0;
   }
   if (!(state.windowed == 0 ? open_full_screen(title) : open_windowed(title))) return 0;

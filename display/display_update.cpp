@@ -1,7 +1,7 @@
 // Showing one Frame, and the display window's messages.
-#include "display/display.h"
-
 #include <cstddef>
+
+#include "display/display.h"
 
 namespace {
 

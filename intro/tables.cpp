@@ -20,17 +20,20 @@ constexpr int32_t segment_steps = 128;  // entries per colour-cycle segment
 
 // Red, green and blue of each of the six segments: a closed loop of hues at half intensity.
 constexpr Ramp segment_ramps[6][3] = {
-    {Ramp::zero, Ramp::up, Ramp::half},   {Ramp::zero, Ramp::half, Ramp::down},
-    {Ramp::up, Ramp::half, Ramp::zero},   {Ramp::half, Ramp::down, Ramp::zero},
-    {Ramp::half, Ramp::zero, Ramp::up},   {Ramp::down, Ramp::zero, Ramp::half},
+    {Ramp::zero, Ramp::up, Ramp::half},  // 0: green rises under full blue
+    {Ramp::zero, Ramp::half, Ramp::down},
+    {Ramp::up, Ramp::half, Ramp::zero},
+    {Ramp::half, Ramp::down, Ramp::zero},
+    {Ramp::half, Ramp::zero, Ramp::up},
+    {Ramp::down, Ramp::zero, Ramp::half},  // 5: red falls back to blue alone
 };
 
 constexpr uint32_t ramp_value(Ramp ramp, int32_t k) {
   switch (ramp) {
     case Ramp::zero: return 0;
     case Ramp::half: return 128;
-    case Ramp::up: return static_cast<uint32_t>(k + 1);     // 1 .. 128
-    case Ramp::down: return static_cast<uint32_t>(127 - k); // 127 .. 0
+    case Ramp::up: return static_cast<uint32_t>(k + 1);      // 1 .. 128
+    case Ramp::down: return static_cast<uint32_t>(127 - k);  // 127 .. 0
   }
   return 0;
 }

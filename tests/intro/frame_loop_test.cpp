@@ -10,6 +10,7 @@
 #include "platform/testing/display_driver.h"
 #include "platform/testing/input.h"
 #include "platform/testing/process.h"
+#include "platform/testing/sound_device.h"
 #include "tests/support/alloc_counter.h"
 
 namespace {
@@ -19,6 +20,7 @@ class FrameLoopTest : public testing::Test {
   void SetUp() override {
     platform_test_reset();
     platform_test_throw_on_exit();
+    sound_device_install();  // the intro's music never reaches a sound card
     display_state = DisplayState{};
     std::fill(std::begin(frame), std::end(frame), 0u);
     random_seed = 1;
@@ -26,7 +28,10 @@ class FrameLoopTest : public testing::Test {
     intro_fill_wave_tables();
     wave_index = 0;
   }
-  void TearDown() override { platform_test_reset(); }
+  void TearDown() override {
+    sound_device_uninstall();
+    platform_test_reset();
+  }
 };
 
 TEST_F(FrameLoopTest, APassClearsOnlyTheBandBetweenTheBars) {
