@@ -1,5 +1,5 @@
 // "Neon Drift": A minor, 135 BPM, four-on-the-floor drums, octave bass,
-// plucked arpeggios, a breathing pad, a lead and its dotted-eighth echo.
+// plucked arpeggios, a breathing pad, a lead and its echo.
 //
 // Channels: 0 kick (and the pattern loop), 1 snare, 2 hi-hat, 3 bass, 4 lead,
 // 5 arpeggio, 6 pad (and the speed changes), 7 echo. A bar is 16 rows at
@@ -28,7 +28,7 @@ constexpr uint8_t kPatternLoop = 0x60;  // E6y: y = 0 marks the start, y > 0 rep
 constexpr uint8_t kNoteCut = 0xC0;      // ECy: cut on tick y
 constexpr uint8_t kNoteDelay = 0xD0;    // EDy: start on tick y
 constexpr uint8_t kLeadVibrato = 0x52;  // speed 5, depth 2: a quarter semitone, 3.6 Hz
-constexpr int kEchoRows = 3;            // the echo follows 3 rows and 3 ticks later: a dotted eighth
+constexpr int kEchoRows = 3;            // the echo follows 3 rows and 3 ticks later: 3.5 sixteenths
 constexpr uint8_t kEchoTicks = 3;
 
 struct Chord {
