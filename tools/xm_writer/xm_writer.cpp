@@ -13,6 +13,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Little-endian values: the low byte first, then the higher ones (>> 8, >> 16).
 void put8(Bytes& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
 void put16(Bytes& out, uint32_t v) { put8(out, v); put8(out, v >> 8); }
 void put32(Bytes& out, uint32_t v) { put16(out, v); put16(out, v >> 16); }
