@@ -59,6 +59,15 @@ int32_t wave_sine(int32_t position);    // |sin(position x pi / 32)| x 256, 0..2
 int32_t wave_ramp(int32_t position);    // 8 x position, or 255 - 8 x (position + 32) below 0
 int32_t wave_square(int32_t position);  // 255
 
+// Moves the period by `delta`, kept within +-2^24: far past the 100 Hz floor
+// and past hearing in both tables, so that slides repeated without end in
+// endless play cannot overflow it.
+inline void period_slide(Channel& channel, int32_t delta) {
+  constexpr int32_t period_reach = 1 << 24;
+  const int32_t moved = channel.period + delta;  // |delta| <= 1020: no overflow inside the reach
+  channel.period = moved > period_reach ? period_reach : moved < -period_reach ? -period_reach : moved;
+}
+
 // The channel volume limited to 0..64, as the hand-over will limit it: what
 // tremolo and tremor build their offsets on.
 inline int32_t limited_volume(const Channel& channel) {

@@ -134,10 +134,10 @@ void extra_fine_porta(Channel& channel, const Cell& cell, Sample&, const Instrum
   const uint8_t y = low_nibble(cell);
   if (high_nibble(cell) == 1) {
     if (y != 0) channel.extra_fine_up_memory = y;
-    channel.period -= channel.extra_fine_up_memory;
+    period_slide(channel, -channel.extra_fine_up_memory);
   } else if (high_nibble(cell) == 2) {
     if (y != 0) channel.extra_fine_down_memory = y;
-    channel.period += channel.extra_fine_down_memory;
+    period_slide(channel, channel.extra_fine_down_memory);
   }
 }
 
@@ -145,12 +145,12 @@ void extra_fine_porta(Channel& channel, const Cell& cell, Sample&, const Instrum
 
 void fine_porta_up(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
   if (low_nibble(cell) != 0) channel.fine_porta_up_memory = low_nibble(cell);
-  channel.period -= 4 * channel.fine_porta_up_memory;  // 4 period units per step, as the slides
+  period_slide(channel, -4 * channel.fine_porta_up_memory);  // 4 period units per step, as the slides
 }
 
 void fine_porta_down(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
   if (low_nibble(cell) != 0) channel.fine_porta_down_memory = low_nibble(cell);
-  channel.period += 4 * channel.fine_porta_down_memory;
+  period_slide(channel, 4 * channel.fine_porta_down_memory);
 }
 
 void vibrato_control(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {

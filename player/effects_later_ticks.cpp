@@ -198,7 +198,7 @@ void porta_up(Channel& channel, const Cell&, Sample&, const Instrument&, Module&
 }
 
 void porta_down(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
-  channel.period += 4 * channel.porta_down_memory;
+  period_slide(channel, 4 * channel.porta_down_memory);
   channel.period_offset = 0;
   channel.update_flags |= update_frequency;
 }

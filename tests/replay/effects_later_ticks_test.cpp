@@ -40,6 +40,27 @@ TEST_F(Replay, PortamentoUpStopsAt56AndDownHasNoLimit) {
   EXPECT_EQ(channel(1).period, 4608 + 2 * 1020);
 }
 
+TEST_F(Replay, SlidesKeepThePeriodFromOverflowing) {
+  struct Case {
+    uint8_t effect, param;
+    int start, end;
+  };
+  constexpr int reach = 1 << 24;
+  const Case cases[] = {{2, 0xFF, reach - 100, reach},
+                        {xm_fx('E'), 0x2F, reach - 1, reach},
+                        {xm_fx('E'), 0x1F, -reach + 1, -reach},
+                        {xm_fx('X'), 0x1F, -reach + 1, -reach}};
+  for (const Case& c : cases) {
+    put(0, 0, xm_cell("C-4", 1));
+    put(1, 0, xm_cell("", 0, 0, c.effect, c.param));
+    load();
+    ticks(6);
+    channel().period = c.start;
+    ticks(6);
+    EXPECT_EQ(channel().period, c.end) << int(c.effect) << " " << std::hex << int(c.param);
+  }
+}
+
 TEST_F(Replay, TonePortamentoStopsOnItsTarget) {
   put(0, 0, xm_cell("C-4", 1, 0, 3, 0x08));
   load();
