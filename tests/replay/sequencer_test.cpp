@@ -181,17 +181,18 @@ TEST_F(Replay, NoteWithoutInstrumentAfterReleaseStaysReleased) {
 }
 
 TEST_F(Replay, InstrumentOnlyRowResetsWithoutRestarting) {
-  put(0, 0, xm_cell("C-4", 1, 0x20));    // volume 16
+  song.instruments[0] = xm_instrument(xm_sine_sample(4096, 100));  // a row plays about 1000 of its frames
+  put(0, 0, xm_cell("C-4", 1, 0x20));  // volume 16
   put(1, 0, xm_cell("", 1));
   load();
   ticks(6);
   const Voice before = voice();
   ticks(1);
   EXPECT_EQ(channel().volume, 64);
-  EXPECT_EQ(&voice(), &voices[0]);                     // no twin: the sample was not restarted
-  EXPECT_GT(voice().position + 0u, 0u);
-  EXPECT_EQ(voice().sample, before.sample);
   EXPECT_EQ(voice().final_volume, 128);
+  EXPECT_EQ(&voice(), &voices[0]);  // no note start: no twin, the sample plays on
+  EXPECT_EQ(voice().sample, before.sample);
+  EXPECT_GT(voice().position, before.position);
 }
 
 TEST_F(Replay, ModuleWithoutInstrumentsPlaysTheEmptySample) {

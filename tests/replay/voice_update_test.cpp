@@ -67,7 +67,6 @@ TEST_F(Replay, NotesAlternateBetweenTwinVoices) {
   const uint32_t first_step = voices[0].step_fraction;
   ticks(1);
   EXPECT_EQ(&voice(), &voices[32]);
-  EXPECT_EQ(voices[32].position, 0u + voices[32].position);  // started afresh on the twin
   EXPECT_NE(voices[0].sample, nullptr);                       // the old note fades out
   EXPECT_EQ(voices[0].final_volume, 0);
   EXPECT_EQ(voices[0].target_gain_left, 0);
