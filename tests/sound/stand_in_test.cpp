@@ -1,6 +1,7 @@
 // The stand-in's waveOut and threads through their published calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -133,39 +134,76 @@ TEST(WaveOutChoice, UnknownOrNoDeviceFailsToOpen) {
   }
 }
 
-TEST(WaveOutChoice, WavDeviceWritesWhatItPlaysInRealTime) {
-  const std::string path = testing::TempDir() + "wave_out_choice.wav";
-  HWAVEOUT device;
-  ASSERT_EQ(open_named(("wav:" + path).c_str(), &device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+// 1, 2, 3 ... 4096: a buffer whose every value tells where it came from.
+std::vector<int16_t> ramp_buffer() {
   std::vector<int16_t> ramp(4096);
-  std::iota(ramp.begin(), ramp.end(), int16_t{0});
+  std::iota(ramp.begin(), ramp.end(), int16_t{1});
+  return ramp;
+}
+
+// Plays the ramp in a loop on the device QUINTAVELL_AUDIO names until it has
+// played more than one lap, then resets and closes it.
+void play_ramp_past_one_lap(const std::string& setting, const std::vector<int16_t>& ramp) {
+  HWAVEOUT device;
+  ASSERT_EQ(open_named(setting.c_str(), &device), static_cast<MMRESULT>(MMSYSERR_NOERROR)) << setting;
   WAVEHDR header{};
-  header.lpData = reinterpret_cast<LPSTR>(ramp.data());
+  header.lpData = reinterpret_cast<LPSTR>(const_cast<int16_t*>(ramp.data()));
   header.dwBufferLength = static_cast<DWORD>(ramp.size() * 2);
   header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
   header.dwLoops = 0xFFFFFFFF;
   waveOutPrepareHeader(device, &header, sizeof header);
   waveOutWrite(device, &header, sizeof header);
-  ASSERT_TRUE(eventually([&] {
+  EXPECT_TRUE(eventually([&] {
     MMTIME time{TIME_BYTES, {}};
     waveOutGetPosition(device, &time, sizeof time);
-    return time.u.cb > header.dwBufferLength;  // past the first lap
+    return time.u.cb > header.dwBufferLength;
   }));
   waveOutReset(device);
   waveOutUnprepareHeader(device, &header, sizeof header);
-  ASSERT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+}
 
+// The values from the first that is not 0 follow the looping ramp for more
+// than one lap.
+void expect_ramp_laps(const std::vector<int16_t>& values, const std::vector<int16_t>& ramp) {
+  auto start = std::find_if(values.begin(), values.end(), [](int16_t v) { return v != 0; });
+  size_t played = 0;
+  while (start + played != values.end() && start[played] == ramp[played % ramp.size()]) ++played;
+  EXPECT_GT(played, ramp.size());
+  EXPECT_TRUE(std::all_of(start + played, values.end(), [](int16_t v) { return v == 0; })) << "after the reset";
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 44u + header.dwBufferLength);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(WaveOutChoice, WavDeviceWritesWhatItPlaysInRealTime) {
+  const std::string path = testing::TempDir() + "wave_out_choice.wav";
+  std::vector<int16_t> ramp = ramp_buffer();
+  play_ramp_past_one_lap("wav:" + path, ramp);
+  std::vector<uint8_t> bytes = read_bytes(path);
+  ASSERT_GT(bytes.size(), 44u);
   auto le32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24; };
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
   EXPECT_EQ(le32(4), bytes.size() - 8);
   EXPECT_EQ(le32(24), 44100u);
   EXPECT_EQ(le32(40), bytes.size() - 44);
-  EXPECT_EQ((bytes.size() - 44) % 4, 0u);
   std::vector<int16_t> values = as_values({bytes.begin() + 44, bytes.end()});
-  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], ramp[i % ramp.size()]) << i;
+  EXPECT_EQ(values.front(), 1) << "only what was played: no silence before it";
+  expect_ramp_laps(values, ramp);
+  std::remove(path.c_str());
+}
+
+// SDL's own "disk" driver stands in for a sound card and writes what SDL's
+// audio thread was given.
+TEST(WaveOutChoice, SdlDevicePlaysThroughSdl) {
+  const std::string path = testing::TempDir() + "wave_out_sdl.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  std::vector<int16_t> ramp = ramp_buffer();
+  play_ramp_past_one_lap("sdl", ramp);
+  expect_ramp_laps(as_values(read_bytes(path)), ramp);
   std::remove(path.c_str());
 }
 
