@@ -60,7 +60,7 @@ bool bitmap_file_read(const uint8_t* data, size_t size, DecodedBitmap* out) {
   out->width = width;
   out->height = rows;
   out->pixels.assign(static_cast<size_t>(width) * rows, 0);
-  uint32_t index_mask = (1u << bit_count) - 1;  // used for palette kinds only
+  uint32_t index_mask = indexed ? (1u << bit_count) - 1 : 0;
   for (int row = 0; row < rows; ++row) {
     const uint8_t* line = data + bits_offset + stride * (top_down ? row : rows - 1 - row);
     uint32_t* target = &out->pixels[static_cast<size_t>(row) * width];

@@ -12,12 +12,16 @@ namespace {
 struct Clipper;
 struct Surface;
 
-// Every surface and clipper made and not yet released. A reset retires them
-// all: they stay valid (and reachable) for callers that still hold them, but
-// take no further part.
-std::vector<Surface*> live_surfaces;
-std::vector<Clipper*> live_clippers;
-std::vector<IUnknown*> retired;
+struct DirectDraw;
+
+// Every object made and not yet released. A reset retires them all: their
+// pixels are freed, but the objects stay valid for callers that still hold
+// them (lost for good, never deleted). The lists are never destroyed, so
+// what they hold stays reachable until the process ends.
+std::vector<Surface*>& live_surfaces = *new std::vector<Surface*>;
+std::vector<Clipper*>& live_clippers = *new std::vector<Clipper*>;
+std::vector<DirectDraw*>& live_objects = *new std::vector<DirectDraw*>;
+std::vector<IUnknown*>& retired_objects = *new std::vector<IUnknown*>;
 
 // The cooperative level and the mode, shared by every DirectDraw object
 // as the one screen is.
@@ -106,6 +110,7 @@ struct Surface final : IDirectDrawSurface {
   std::vector<uint8_t> memory;
   bool lost = false;
   bool locked = false;
+  bool retired = false;  // by a reset: lost for good
   Surface* next = nullptr;   // flipping chain: the front holds the first back buffer, and so on
   Surface* front = nullptr;  // back buffers: the front of their chain
   Clipper* clipper = nullptr;
@@ -217,6 +222,7 @@ struct Surface final : IDirectDrawSurface {
 
   HRESULT STDMETHODCALLTYPE Restore() override {
     ++stand_in_counters().restore_calls;
+    if (retired) return DDERR_GENERIC;
     for (Surface* s = this; s; s = s->next) {
       if (s->lost) std::fill(s->memory.begin(), s->memory.end(), 0);  // lost contents are gone
       s->lost = false;
@@ -302,6 +308,8 @@ struct DirectDraw final : IDirectDraw {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {
     if (--references > 0) return references;
+    if (!listed(live_objects, this)) return 0;  // retired by a reset: left alone
+    unlist(live_objects, this);
     RestoreDisplayMode();
     delete this;
     return 0;
@@ -417,7 +425,9 @@ HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD, IUnknown* pU
   *lplpDD = nullptr;
   if (lpGUID || pUnkOuter) return DDERR_INVALIDPARAMS;
   if (!video_start()) return DDERR_GENERIC;
-  *lplpDD = new DirectDraw;
+  DirectDraw* ddraw = new DirectDraw;
+  live_objects.push_back(ddraw);
+  *lplpDD = ddraw;
   return DD_OK;
 }
 
@@ -426,10 +436,16 @@ void surfaces_lose_all() {
 }
 
 void direct_draw_clear() {
-  retired.insert(retired.end(), live_surfaces.begin(), live_surfaces.end());
-  retired.insert(retired.end(), live_clippers.begin(), live_clippers.end());
+  for (Surface* s : live_surfaces) {
+    s->retired = s->lost = true;
+    std::vector<uint8_t>().swap(s->memory);
+  }
+  retired_objects.insert(retired_objects.end(), live_surfaces.begin(), live_surfaces.end());
+  retired_objects.insert(retired_objects.end(), live_clippers.begin(), live_clippers.end());
+  retired_objects.insert(retired_objects.end(), live_objects.begin(), live_objects.end());
   live_surfaces.clear();
   live_clippers.clear();
+  live_objects.clear();
   cooperative_window = nullptr;
   exclusive = false;
   current_mode = PlatformMode{0, 0, 0};

@@ -12,7 +12,7 @@ namespace {
 struct Bitmap {
   DecodedBitmap image;
 };
-std::vector<Bitmap*> live_bitmaps;
+std::vector<Bitmap*>& live_bitmaps = *new std::vector<Bitmap*>;  // never destroyed: kept reachable
 
 // Stock objects and the screen's device context are addresses of these tags.
 constexpr int stock_object_count = 20;  // WHITE_BRUSH 0 to DC_PEN 19

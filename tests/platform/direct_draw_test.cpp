@@ -263,6 +263,20 @@ TEST_F(DirectDrawTest, PresentedPicturesReadBackThroughTheirFormat) {
   }
 }
 
+TEST_F(DirectDrawTest, SurfacesHeldOverAResetStayLostButSafe) {
+  PlatformDriver driver;
+  full_screen(driver, 32);
+  platform_test_reset();
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  EXPECT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+  EXPECT_LT(primary->Restore(), 0);
+  EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+  EXPECT_EQ(primary->Release(), 0u);
+  EXPECT_EQ(ddraw->Release(), 0u);
+  ddraw = nullptr;
+}
+
 TEST_F(DirectDrawTest, FlipShowsEachBackBufferInTurn) {
   PlatformDriver driver;
   create(driver);
