@@ -97,12 +97,12 @@ const uint16_t* rows_of_glyph(int32_t g) {
   return rows;
 }
 
-// lanes[b][j]: all ones where bit j of b is set, so that eight columns of a
-// set turn into eight pixel masks at once.
-constexpr std::array<std::array<uint32_t, 8>, 256> lanes = [] {
-  std::array<std::array<uint32_t, 8>, 256> table{};
-  for (std::size_t b = 0; b < 256; ++b) {
-    for (std::size_t j = 0; j < 8; ++j) table[b][j] = (b >> j & 1) != 0 ? ~0u : 0u;
+// lanes[n][j]: all ones where bit j of the nibble n is set, so that four
+// columns of a set turn into four pixel masks at once.
+constexpr std::array<std::array<uint32_t, 4>, 16> lanes = [] {
+  std::array<std::array<uint32_t, 4>, 16> table{};
+  for (std::size_t n = 0; n < 16; ++n) {
+    for (std::size_t j = 0; j < 4; ++j) table[n][j] = (n >> j & 1) != 0 ? ~0u : 0u;
   }
   return table;
 }();
@@ -114,17 +114,19 @@ void paint_row(uint32_t* row, const ColumnSet& glyph, const ColumnSet& shadow, u
     const uint64_t g = glyph[static_cast<std::size_t>(k)], s = shadow[static_cast<std::size_t>(k)];
     if ((g | s) == 0) continue;
     for (int32_t q = 0; q < 8; ++q) {
-      const std::size_t gb = g >> (8 * q) & 0xFF, sb = s >> (8 * q) & 0xFF;
+      const uint64_t gb = g >> (8 * q) & 0xFF, sb = s >> (8 * q) & 0xFF;  // eight columns each
       if ((gb | sb) == 0) continue;
       uint32_t* out = row + 64 * k - bit_offset + 8 * q;
-      const std::array<uint32_t, 8>& gm = lanes[gb];
-      const std::array<uint32_t, 8>& sm = lanes[sb];
-      std::array<uint32_t, 8> pixels;
-      std::memcpy(pixels.data(), out, sizeof pixels);
-      for (std::size_t j = 0; j < 8; ++j) {
-        pixels[j] = (pixels[j] & ~(gm[j] | sm[j])) | (gm[j] & colour) | (sm[j] & shadow_colour);
+      for (std::size_t at = 0; at < 8; at += 4) {
+        const std::array<uint32_t, 4>& gm = lanes[gb >> at & 0xF];
+        const std::array<uint32_t, 4>& sm = lanes[sb >> at & 0xF];
+        std::array<uint32_t, 4> pixels;
+        std::memcpy(pixels.data(), out + at, sizeof pixels);
+        for (std::size_t j = 0; j < 4; ++j) {
+          pixels[j] = (pixels[j] & ~(gm[j] | sm[j])) | (gm[j] & colour) | (sm[j] & shadow_colour);
+        }
+        std::memcpy(out + at, pixels.data(), sizeof pixels);
       }
-      std::memcpy(out, pixels.data(), sizeof pixels);
     }
   }
 }

@@ -15,9 +15,9 @@ namespace {
 // gives n / z truncated toward zero, as the division would. (The excess
 // n * (z * reciprocal[z] - 2^32) stays within 2^25 * 127 < 2^32.) Star
 // coordinates lie within +-20000.
-constexpr std::array<int64_t, 128> reciprocal = [] {
-  std::array<int64_t, 128> table{};
-  for (int64_t z = 1; z < 128; ++z) table[static_cast<std::size_t>(z)] = (int64_t{1} << 32) / z + 1;
+constexpr std::array<uint32_t, 128> reciprocal = [] {
+  std::array<uint32_t, 128> table{};  // depths 0 and 1 are never divided by
+  for (uint64_t z = 2; z < 128; ++z) table[z] = static_cast<uint32_t>((uint64_t{1} << 32) / z + 1);
   return table;
 }();
 
