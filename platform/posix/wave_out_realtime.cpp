@@ -21,7 +21,9 @@ struct ClockedDevice {
   WavFile wav;
 };
 
-// Takes as many bytes as real time has played since the start, every 5 ms.
+// Takes as many bytes as real time has played since the start, every 5 ms,
+// but at most 4096 bytes a time: after a stall (the machine busy) it catches
+// up at the pace the feeder thread renders, so it never overtakes it.
 void run_clock(WaveDevice* device) {
   auto* state = static_cast<ClockedDevice*>(device->backend_state);
   const uint32_t frame_bytes = device->format.nBlockAlign;
@@ -33,12 +35,11 @@ void run_clock(WaveDevice* device) {
     std::this_thread::sleep_for(std::chrono::milliseconds(clock_period_ms));
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     uint64_t frames_due = static_cast<uint64_t>(elapsed.count()) * rate / 1000000;  // 10^6 microseconds a second
-    while (frames_done < frames_due) {
-      uint64_t frames = std::min<uint64_t>(frames_due - frames_done, chunk_bytes / frame_bytes);
-      uint32_t taken = wave_device_pull(device, chunk, static_cast<uint32_t>(frames * frame_bytes));
-      if (state->writes && taken > 0) wav_file_append(&state->wav, chunk, taken);
-      frames_done += frames;
-    }
+    if (frames_done >= frames_due) continue;
+    uint64_t frames = std::min<uint64_t>(frames_due - frames_done, chunk_bytes / frame_bytes);
+    uint32_t taken = wave_device_pull(device, chunk, static_cast<uint32_t>(frames * frame_bytes));
+    if (state->writes && taken > 0) wav_file_append(&state->wav, chunk, taken);
+    frames_done += frames;
   }
 }
 
