@@ -3,8 +3,9 @@
 // input.h this is one interface for tests; all of it is main-thread only
 // except the sleep record, which any thread may add to.
 //
-// Using any control picks the headless video (no window, frames kept in
-// memory), whatever QUINTAVELL_VIDEO says.
+// platform_test_reset, and every control that sets the driver, the ticks,
+// resources or the escape, picks the headless video (no window, pictures
+// kept in memory), whatever QUINTAVELL_VIDEO says.
 #pragma once
 
 #include <cstddef>
