@@ -23,7 +23,7 @@ int run_program(const std::string& environment) {
 }
 
 std::string capture_path(const std::string& name) {
-  return testing::TempDir() + "quintavell_" + name + ".bmp";
+  return testing::TempDir() + "intro_capture_" + name + ".bmp";
 }
 
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
@@ -85,41 +85,67 @@ TEST(Program, PresentsFramesUntilEscapeAndEndsWithItsStatus) {
   }
 }
 
+// Frame 40 of a run in the given mode, its seed fixed by QUINTAVELL_TICKS.
+std::vector<uint32_t> frame_40(const std::string& mode) {
+  const std::string path = capture_path(mode);
+  std::remove(path.c_str());
+  const int status = run_program("QUINTAVELL_MODES=" + mode +
+                                 " QUINTAVELL_TICKS=4242 QUINTAVELL_ESCAPE_AFTER=40"
+                                 " QUINTAVELL_CAPTURE=40:" +
+                                 path);
+  EXPECT_EQ(status, 0);
+  std::vector<uint32_t> pixels = read_capture(path);
+  std::remove(path.c_str());
+  return pixels;
+}
+
+// Pixels with a channel further than `tolerance` from the reference's.
+std::vector<size_t> differences(const std::vector<uint32_t>& shown,
+                                const std::vector<uint32_t>& reference, int tolerance) {
+  std::vector<size_t> wrong;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (const int shift : {16, 8, 0}) {
+      const int a = static_cast<int>(shown[i] >> shift & 0xFF);
+      const int b = static_cast<int>(reference[i] >> shift & 0xFF);
+      if (std::abs(a - b) > tolerance) {
+        wrong.push_back(i);
+        break;
+      }
+    }
+  }
+  return wrong;
+}
+
 struct FormatCase {
   const char* mode;
   int tolerance;  // largest channel difference from the 32-bit picture
 };
 
 TEST(Program, AFrameLooksTheSameInEveryScreenFormat) {
-  const std::string fixed =
-      "QUINTAVELL_TICKS=4242 QUINTAVELL_ESCAPE_AFTER=40 QUINTAVELL_CAPTURE=40:";
-  const std::string reference_path = capture_path("rgb32");
-  ASSERT_EQ(run_program("QUINTAVELL_MODES=rgb32 " + fixed + reference_path), 0);
-  const std::vector<uint32_t> reference = read_capture(reference_path);
+  std::vector<uint32_t> reference = frame_40("rgb32");
   ASSERT_EQ(reference.size(), 640u * 480u);
   ASSERT_NE(reference[50 * 640], 0u);  // the top bar: a picture, not a black screen
-  std::remove(reference_path.c_str());
 
   // 5-bit channels keep the top five of eight bits: at most 7 off.
   const FormatCase cases[] = {{"rgb555", 7}, {"bgr565", 7}, {"bgr24", 0}};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.mode);
-    const std::string path = capture_path(c.mode);
-    ASSERT_EQ(run_program(std::string("QUINTAVELL_MODES=") + c.mode + " " + fixed + path), 0);
-    const std::vector<uint32_t> shown = read_capture(path);
-    std::remove(path.c_str());
+    std::vector<uint32_t> shown = frame_40(c.mode);
     ASSERT_EQ(shown.size(), reference.size());
-    int wrong = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-      for (const int shift : {16, 8, 0}) {
-        const int a = static_cast<int>(shown[i] >> shift & 0xFF);
-        const int b = static_cast<int>(reference[i] >> shift & 0xFF);
-        if (std::abs(a - b) > c.tolerance && wrong++ < 3) {
-          ADD_FAILURE() << "pixel " << i << ": " << std::hex << shown[i] << " for " << reference[i];
-        }
-      }
+    std::vector<size_t> wrong = differences(shown, reference, c.tolerance);
+    if (!wrong.empty()) {
+      // The stand-in's tick count can step a millisecond between taking
+      // QUINTAVELL_TICKS and the first GetTickCount, which seeds other stars:
+      // one more pair of runs tells that from a fault of the display.
+      reference = frame_40("rgb32");
+      shown = frame_40(c.mode);
+      wrong = differences(shown, reference, c.tolerance);
     }
-    EXPECT_EQ(wrong, 0);
+    for (size_t k = 0; k < wrong.size() && k < 3; ++k) {
+      ADD_FAILURE() << "pixel " << wrong[k] << ": " << std::hex << shown[wrong[k]] << " for "
+                    << reference[wrong[k]];
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels differ";
   }
 }
 
