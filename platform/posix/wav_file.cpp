@@ -15,6 +15,8 @@ void write_header(WavFile* wav) {
   uint8_t header[header_bytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
                                   16,  0,   0,   0,   0, 0, 0, 0, 0,   0,   0,   0,   0,   0,   0,   0,
                                   0,   0,   0,   0,   'd', 'a', 't', 'a'};  // 16: the "fmt " chunk's size
+  // Fields at their offsets: 4 RIFF size, 20 format tag, 22 channels, 24 frames
+  // a second, 28 bytes a second, 32 bytes a frame, 34 bits a value, 40 data size.
   put_le(header + 4, riff_tail + wav->data_bytes, 4);
   put_le(header + 20, wav->format.wFormatTag, 2);
   put_le(header + 22, wav->format.nChannels, 2);
