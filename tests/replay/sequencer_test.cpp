@@ -195,13 +195,30 @@ TEST_F(Replay, InstrumentOnlyRowResetsWithoutRestarting) {
   EXPECT_GT(voice().position, before.position);
 }
 
-TEST_F(Replay, ModuleWithoutInstrumentsPlaysTheEmptySample) {
-  song.instruments.clear();
-  put(0, 0, xm_cell("C-4", 0, 0x40));
-  load();
-  ticks(6);
-  EXPECT_EQ(voice().sample, nullptr);  // started the empty sample, idle at once
-  EXPECT_EQ(voice().final_volume, 0);
+TEST_F(Replay, NotesWithoutASamplePlayTheEmptySample) {
+  struct Case {
+    const char* what;
+    bool instruments;
+    uint8_t slot;
+  };
+  const Case cases[] = {{"a module without instruments", false, 0},
+                        {"a slot without a sample", true, 1},
+                        {"a slot past the sixteen", true, 200}};
+  for (const Case& c : cases) {
+    song.instruments.clear();
+    if (c.instruments) {
+      song.instruments.push_back(xm_instrument(xm_sine_sample(32, 100)));
+      song.instruments[0].sample_map.fill(c.slot);
+    }
+    put(0, 0, xm_cell("C-4", c.instruments ? 1 : 0, 0x40));
+    load();
+    ticks(1);
+    EXPECT_EQ(voice().sample, nullptr) << c.what;  // started, and idle at once
+    EXPECT_EQ(voice().final_volume, 0) << c.what;
+    if (c.instruments) {
+      EXPECT_EQ(channel().panning, 0) << c.what;  // the empty sample's defaults
+    }
+  }
 }
 
 TEST_F(Replay, NoteBelowTheFirstPlaysAsTheFirst) {
