@@ -22,10 +22,10 @@ struct Reader {
   uint32_t u32(size_t offset) { return field(offset, 4); }
 };
 
-constexpr size_t file_header_bytes = 14;   // "BM", file size, two reserved words, bits offset
-constexpr uint32_t info_header_bytes = 40; // the smallest header with these fields
-constexpr int largest_side = 16384;        // far beyond any resource picture
-constexpr uint32_t bi_rgb = 0;             // no compression
+constexpr size_t file_header_bytes = 14;    // "BM", file size, two reserved words, bits offset
+constexpr uint32_t info_header_bytes = 40;  // the smallest header with these fields
+constexpr int largest_side = 16384;         // far beyond any resource picture
+constexpr uint32_t bi_rgb = 0;              // no compression
 
 uint32_t rgb(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
@@ -93,8 +93,8 @@ std::vector<uint8_t> bitmap_file_write(const uint32_t* pixels, int width, int he
   put(14, info_header_bytes, 4);
   put(18, static_cast<uint32_t>(width), 4);
   put(22, static_cast<uint32_t>(height), 4);  // positive: bottom-up
-  put(26, 1, 2);                               // one plane
-  put(28, 24, 2);                              // bits per pixel
+  put(26, 1, 2);                              // one plane
+  put(28, 24, 2);                             // bits per pixel
   put(34, static_cast<uint32_t>(stride * height), 4);
   for (int row = 0; row < height; ++row) {
     uint8_t* line = &file[bits_offset + stride * (height - 1 - row)];

@@ -110,14 +110,16 @@ struct Surface final : IDirectDrawSurface {
   std::vector<uint8_t> memory;
   bool lost = false;
   bool locked = false;
-  bool retired = false;  // by a reset: lost for good
+  bool retired = false;      // by a reset: lost for good
   Surface* next = nullptr;   // flipping chain: the front holds the first back buffer, and so on
   Surface* front = nullptr;  // back buffers: the front of their chain
   Clipper* clipper = nullptr;
 
-  Surface(DWORD surface_caps, int w, int h, PlatformFormat f) : caps(surface_caps), width(w), height(h), format(f) {
+  Surface(DWORD surface_caps, int w, int h, PlatformFormat f)
+      : caps(surface_caps), width(w), height(h), format(f) {
     int bytes = format_info(f).bytes;
-    pitch = (w * bytes + 3) / 4 * 4 + stand_in_settings().driver.extra_pitch;  // lines start on 4 bytes
+    pitch =
+        (w * bytes + 3) / 4 * 4 + stand_in_settings().driver.extra_pitch;  // lines start on 4 bytes
     memory.assign(static_cast<size_t>(pitch) * h, 0);
     live_surfaces.push_back(this);
   }
@@ -315,7 +317,8 @@ struct DirectDraw final : IDirectDraw {
     return 0;
   }
 
-  HRESULT STDMETHODCALLTYPE CreateClipper(DWORD, LPDIRECTDRAWCLIPPER* out, IUnknown* outer) override {
+  HRESULT STDMETHODCALLTYPE CreateClipper(DWORD, LPDIRECTDRAWCLIPPER* out,
+                                          IUnknown* outer) override {
     if (!out || outer) return DDERR_INVALIDPARAMS;
     Clipper* clipper = new Clipper;
     live_clippers.push_back(clipper);
@@ -412,7 +415,8 @@ struct DirectDraw final : IDirectDraw {
         width > static_cast<DWORD>(driver.max_mode_width) ||
         height > static_cast<DWORD>(driver.max_mode_height))
       return DDERR_INVALIDMODE;
-    current_mode = PlatformMode{static_cast<int>(width), static_cast<int>(height), static_cast<int>(bpp)};
+    current_mode =
+        PlatformMode{static_cast<int>(width), static_cast<int>(height), static_cast<int>(bpp)};
     current_mode_format = format;
     return DD_OK;
   }

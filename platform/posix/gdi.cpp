@@ -33,7 +33,8 @@ void bitmaps_clear() {
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {
   HRSRC resource = FindResourceA(hInstance, lpBitmapName, RT_BITMAP);
-  const uint8_t* data = static_cast<const uint8_t*>(LockResource(LoadResource(hInstance, resource)));
+  const uint8_t* data =
+      static_cast<const uint8_t*>(LockResource(LoadResource(hInstance, resource)));
   if (!data) return nullptr;
   Bitmap* bitmap = new Bitmap;
   if (!bitmap_file_read(data, SizeofResource(hInstance, resource), &bitmap->image)) {
@@ -62,7 +63,8 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT uStartScan, UINT cLines, LPVOID 
   bool top_down = header.biHeight < 0;
   LONG rows = top_down ? -header.biHeight : header.biHeight;
   if (header.biBitCount != 32 || header.biCompression != BI_RGB || uUsage != DIB_RGB_COLORS ||
-      header.biWidth != image.width || rows != image.height || uStartScan >= static_cast<UINT>(rows))
+      header.biWidth != image.width || rows != image.height ||
+      uStartScan >= static_cast<UINT>(rows))
     return 0;
   UINT lines = std::min<UINT>(cLines, rows - uStartScan);
   uint32_t* out = static_cast<uint32_t*>(lpvBits);
@@ -111,7 +113,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     delete bitmap;
     return TRUE;
   }
-  return ho >= static_cast<void*>(stock_objects) && ho < static_cast<void*>(stock_objects + stock_object_count);
+  return ho >= static_cast<void*>(stock_objects) &&
+         ho < static_cast<void*>(stock_objects + stock_object_count);
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {

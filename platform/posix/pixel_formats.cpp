@@ -74,7 +74,8 @@ uint32_t format_decode(PlatformFormat format, uint32_t value) {
 
 uint32_t pixel_load(const uint8_t* at, int bytes) {
   uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);  // little-endian
+  for (int i = 0; i < bytes; ++i)
+    value |= static_cast<uint32_t>(at[i]) << (8 * i);  // little-endian
   return value;
 }
 

@@ -13,13 +13,13 @@ struct KeyName {
   int virtual_key;
 };
 const KeyName named_keys[] = {
-    {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_RETURN, VK_RETURN}, {SDLK_SPACE, VK_SPACE},
+    {SDLK_ESCAPE, VK_ESCAPE},  {SDLK_RETURN, VK_RETURN}, {SDLK_SPACE, VK_SPACE},
     {SDLK_BACKSPACE, VK_BACK}, {SDLK_TAB, VK_TAB},       {SDLK_PAUSE, VK_PAUSE},
-    {SDLK_LEFT, VK_LEFT},     {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},
-    {SDLK_DOWN, VK_DOWN},     {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},
-    {SDLK_HOME, VK_HOME},     {SDLK_END, VK_END},       {SDLK_INSERT, VK_INSERT},
-    {SDLK_DELETE, VK_DELETE}, {SDLK_LSHIFT, VK_SHIFT},  {SDLK_RSHIFT, VK_SHIFT},
-    {SDLK_LCTRL, VK_CONTROL}, {SDLK_RCTRL, VK_CONTROL}, {SDLK_LALT, VK_MENU},
+    {SDLK_LEFT, VK_LEFT},      {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},
+    {SDLK_DOWN, VK_DOWN},      {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_HOME, VK_HOME},      {SDLK_END, VK_END},       {SDLK_INSERT, VK_INSERT},
+    {SDLK_DELETE, VK_DELETE},  {SDLK_LSHIFT, VK_SHIFT},  {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},  {SDLK_RCTRL, VK_CONTROL}, {SDLK_LALT, VK_MENU},
     {SDLK_RALT, VK_MENU},
 };
 
@@ -49,7 +49,8 @@ void on_window_event(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // An exclusive screen left for another application loses its surfaces.
-      if (void* video = window_sdl(window); video && video_is_fullscreen(video)) surfaces_lose_all();
+      if (void* video = window_sdl(window); video && video_is_fullscreen(video))
+        surfaces_lose_all();
       queue_post(window, WM_ACTIVATEAPP, 0, 0);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -86,10 +87,11 @@ void on_event(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       bool down = event.type == SDL_MOUSEBUTTONDOWN;
-      UINT message = event.button.button == SDL_BUTTON_LEFT    ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-                     : event.button.button == SDL_BUTTON_RIGHT ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                     : event.button.button == SDL_BUTTON_MIDDLE ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
-                                                                : 0;
+      UINT message =
+          event.button.button == SDL_BUTTON_LEFT     ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+          : event.button.button == SDL_BUTTON_RIGHT  ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+          : event.button.button == SDL_BUTTON_MIDDLE ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                                     : 0;
       if (message)
         queue_post(window_of_event(event.button.windowID), message, 0,
                    MAKELPARAM(event.button.x, event.button.y));

@@ -11,10 +11,10 @@
 
 // ---- settings.cpp: the environment, read once at first use ----------------
 struct StandInSettings {
-  bool headless = false;           // QUINTAVELL_VIDEO=headless, or any test control
-  PlatformDriver driver;           // QUINTAVELL_MODES, or platform_test_set_driver
-  int escape_after = -1;           // QUINTAVELL_ESCAPE_AFTER; negative: never
-  int capture_frame = 0;           // QUINTAVELL_CAPTURE=N:FILE; 0: none
+  bool headless = false;  // QUINTAVELL_VIDEO=headless, or the test controls
+  PlatformDriver driver;  // QUINTAVELL_MODES, or platform_test_set_driver
+  int escape_after = -1;  // QUINTAVELL_ESCAPE_AFTER; negative: never
+  int capture_frame = 0;  // QUINTAVELL_CAPTURE=N:FILE; 0: none
   char capture_file[512] = {};
 };
 StandInSettings& stand_in_settings();
@@ -23,11 +23,11 @@ void ticks_set(DWORD ticks, bool frozen);
 
 // ---- pixel_formats.cpp ------------------------------------------------------
 struct FormatInfo {
-  const char* name;     // as QUINTAVELL_MODES lists it
-  int bytes;            // per pixel
-  bool rgb;             // false for the 8-bit palette format
+  const char* name;        // as QUINTAVELL_MODES lists it
+  int bytes;               // per pixel
+  bool rgb;                // false for the 8-bit palette format
   DWORD red, green, blue;  // masks; the palette format's 3-3-2 index for read-back
-  uint32_t sdl_format;  // the SDL texture format of the same memory layout
+  uint32_t sdl_format;     // the SDL texture format of the same memory layout
 };
 const FormatInfo& format_info(PlatformFormat format);
 PlatformFormat format_by_name(const char* name, int length);  // none when unknown
@@ -71,8 +71,8 @@ void metrics_reset();
 void message_boxes_clear();
 
 // ---- video_sdl.cpp: the real screen; nothing here runs when headless -------
-bool video_start();    // true when headless or SDL video runs
-bool video_started();  // SDL video runs
+bool video_start();                             // true when headless or SDL video runs
+bool video_started();                           // SDL video runs
 void* video_window_of(uint32_t sdl_window_id);  // the video window of an event, or null
 bool video_is_fullscreen(void* video_window);
 void* video_create_window(const char* title, int x, int y, int width, int height, bool visible,

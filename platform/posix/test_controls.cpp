@@ -75,7 +75,8 @@ int platform_test_sleep_count() {
 
 DWORD platform_test_sleep_duration(int index) {
   std::lock_guard<std::mutex> hold(sleep_lock);
-  return index >= 0 && index < sleep_total && index < platform_test_sleep_capacity ? sleeps[index] : 0;
+  return index >= 0 && index < sleep_total && index < platform_test_sleep_capacity ? sleeps[index]
+                                                                                   : 0;
 }
 
 void platform_test_throw_on_exit() { platform_test_set_exit_hook(throw_exit); }
@@ -90,10 +91,14 @@ void platform_test_set_driver(const PlatformDriver& driver) { test_settings().dr
 void platform_test_lose_surfaces() { surfaces_lose_all(); }
 
 PlatformCounters platform_test_counters() {
-  return PlatformCounters{counters.lock_calls,    counters.flip_calls,
-                          counters.blt_calls,     counters.restore_calls,
-                          counters.set_display_mode_calls, counters.presented_frames,
-                          counters.message_boxes, counters.windows_created};
+  return PlatformCounters{counters.lock_calls,
+                          counters.flip_calls,
+                          counters.blt_calls,
+                          counters.restore_calls,
+                          counters.set_display_mode_calls,
+                          counters.presented_frames,
+                          counters.message_boxes,
+                          counters.windows_created};
 }
 
 void platform_test_press_key(int virtual_key) { key_down(virtual_key, window_last(), false); }

@@ -43,9 +43,10 @@ bool video_started() { return state == video_running; }
 void* video_create_window(const char* title, int x, int y, int width, int height, bool visible,
                           bool borderless) {
   if (!video_start()) return nullptr;
-  Uint32 flags = (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) |
-                 (borderless ? SDL_WINDOW_BORDERLESS : 0);
-  SDL_Window* window = SDL_CreateWindow(title, x, y, width > 0 ? width : 1, height > 0 ? height : 1, flags);
+  Uint32 flags =
+      (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | (borderless ? SDL_WINDOW_BORDERLESS : 0);
+  SDL_Window* window =
+      SDL_CreateWindow(title, x, y, width > 0 ? width : 1, height > 0 ? height : 1, flags);
   if (!window) return nullptr;
   // Presenting waits for the display, as a flip with DDFLIP_WAIT does.
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -110,10 +111,12 @@ int video_message_box(const char* text, const char* caption, UINT type) {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},
   };
   const SDL_MessageBoxButtonData ok_button[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+       "OK"},
   };
-  SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text,
-                         yes_no ? 2 : 1, yes_no ? yes_no_buttons : ok_button, nullptr};
+  SDL_MessageBoxData box{
+      SDL_MESSAGEBOX_INFORMATION,          nullptr, caption, text, yes_no ? 2 : 1,
+      yes_no ? yes_no_buttons : ok_button, nullptr};
   int answer = 0;
   if (SDL_ShowMessageBox(&box, &answer) != 0 || answer < 0) return yes_no ? IDYES : IDOK;
   return answer;
@@ -126,8 +129,8 @@ void video_present(void* handle, const uint8_t* pixels, int pitch, int x, int y,
   if (!video->texture || video->texture_width != width || video->texture_height != height ||
       video->texture_format != texture_format) {
     if (video->texture) SDL_DestroyTexture(video->texture);
-    video->texture = SDL_CreateTexture(video->renderer, texture_format,
-                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+    video->texture = SDL_CreateTexture(video->renderer, texture_format, SDL_TEXTUREACCESS_STREAMING,
+                                       width, height);
     video->texture_width = width;
     video->texture_height = height;
     video->texture_format = texture_format;

@@ -34,7 +34,7 @@ std::array<WindowClass, class_capacity> classes;
 std::array<WindowRecord, window_capacity> windows;
 int last_created = -1;
 
-constexpr int metric_count = 64;  // the indices served are all below 64
+constexpr int metric_count = 64;   // the indices served are all below 64
 constexpr int metric_cymenu = 15;  // SM_CYMENU: the menu bar of AdjustWindowRect
 std::array<int, metric_count> metrics;
 
@@ -113,10 +113,10 @@ void metrics_reset() {
   metrics = {};
   metrics[SM_CXSCREEN] = 1024;  // a common desktop of the intro's time
   metrics[SM_CYSCREEN] = 768;
-  metrics[SM_CYCAPTION] = 19;   // the classic caption bar, its border line included
-  metrics[SM_CXDLGFRAME] = 3;   // the classic dialog frame
+  metrics[SM_CYCAPTION] = 19;  // the classic caption bar, its border line included
+  metrics[SM_CXDLGFRAME] = 3;  // the classic dialog frame
   metrics[SM_CYDLGFRAME] = 3;
-  metrics[SM_CXFRAME] = 4;      // the classic sizing frame
+  metrics[SM_CXFRAME] = 4;  // the classic sizing frame
   metrics[SM_CYFRAME] = 4;
   metrics[metric_cymenu] = 19;  // one menu bar line
 }
@@ -131,7 +131,8 @@ void message_boxes_clear() {
 }
 
 void platform_test_script_message_box(int answer) {
-  if (answer_count < answer_capacity) answers[(answer_first + answer_count++) % answer_capacity] = answer;
+  if (answer_count < answer_capacity)
+    answers[(answer_first + answer_count++) % answer_capacity] = answer;
 }
 
 PlatformMessageBox platform_test_last_message_box() { return last_box; }
@@ -171,8 +172,9 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
   for (int i = 0; i < window_capacity; ++i) {
     WindowRecord& record = windows[i];
     if (record.live) continue;
-    record = WindowRecord{true, window_class, dwStyle, X, Y, nWidth, nHeight,
-                          (dwStyle & WS_VISIBLE) != 0, {}, nullptr};
+    record = WindowRecord{true, window_class, dwStyle, X,
+                          Y,    nWidth,       nHeight, (dwStyle & WS_VISIBLE) != 0,
+                          {},   nullptr};
     std::snprintf(record.title, sizeof record.title, "%s", lpWindowName ? lpWindowName : "");
     if (!stand_in_settings().headless) {
       RECT frame = frame_of(dwStyle, false);

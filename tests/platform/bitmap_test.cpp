@@ -11,8 +11,7 @@ constexpr int bitmap_id = 900;  // a number the program's own resources do not u
 constexpr int rt_bitmap = 2;
 
 // Three by two pixels, every one different; top row first.
-const std::vector<uint32_t> colours = {0x102030, 0xFF0000, 0x00FF00,
-                                       0x0000FF, 0xFFFFFF, 0x7F8081};
+const std::vector<uint32_t> colours = {0x102030, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x7F8081};
 const std::vector<uint32_t> indices = {0, 1, 2, 3, 4, 5};
 
 std::vector<uint32_t> read_top_down(HBITMAP bitmap, int width, int height) {
@@ -69,8 +68,8 @@ TEST_F(BitmapTest, BottomUpDestinationStartsWithTheLastRow) {
   info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   std::vector<uint32_t> pixels(6);
   ASSERT_EQ(GetDIBits(GetDC(nullptr), bitmap, 0, 2, pixels.data(), &info, DIB_RGB_COLORS), 2);
-  EXPECT_EQ(pixels, (std::vector<uint32_t>{0x0000FF, 0xFFFFFF, 0x7F8081, 0x102030, 0xFF0000,
-                                           0x00FF00}));
+  EXPECT_EQ(pixels,
+            (std::vector<uint32_t>{0x0000FF, 0xFFFFFF, 0x7F8081, 0x102030, 0xFF0000, 0x00FF00}));
 }
 
 TEST_F(BitmapTest, BitmapBitsComeInTheScreenFormat) {
@@ -98,8 +97,8 @@ TEST_F(BitmapTest, DamagedFilesAreRefused) {
   const std::vector<uint8_t> good = make_bmp(8, 3, 2, false, colours, indices);
   struct Case {
     const char* name;
-    size_t keep;        // bytes of the file kept
-    size_t at;          // a byte changed, unless past the end
+    size_t keep;  // bytes of the file kept
+    size_t at;    // a byte changed, unless past the end
     uint8_t value;
   };
   const Case cases[] = {

@@ -81,7 +81,7 @@ TEST_F(DirectDrawTest, ModesAreAcceptedPerDepthAndSize) {
     DWORD width, height, bpp;
     bool accepted;
   };
-  const Case cases[] = {{640, 480, 32, false}, {640, 480, 24, true},  {640, 480, 16, true},
+  const Case cases[] = {{640, 480, 32, false}, {640, 480, 24, true},   {640, 480, 16, true},
                         {640, 480, 8, false},  {1024, 768, 24, false}, {640, 480, 15, false},
                         {0, 480, 24, false}};
   for (const Case& c : cases) {
@@ -167,8 +167,10 @@ TEST_F(DirectDrawTest, LockGivesThePitchAndWholeSurface) {
     int extra;
     LONG pitch;
   };
-  const Case cases[] = {{platform_format_rgb32, 32, 0, 2560}, {platform_format_rgb32, 32, 64, 2624},
-                        {platform_format_rgb24, 24, 0, 1920}, {platform_format_rgb24, 24, 5, 1925},
+  const Case cases[] = {{platform_format_rgb32, 32, 0, 2560},
+                        {platform_format_rgb32, 32, 64, 2624},
+                        {platform_format_rgb24, 24, 0, 1920},
+                        {platform_format_rgb24, 24, 5, 1925},
                         {platform_format_rgb565, 16, 0, 1280}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
@@ -184,7 +186,8 @@ TEST_F(DirectDrawTest, LockGivesThePitchAndWholeSurface) {
     EXPECT_EQ(desc.dwWidth, 640u);
     EXPECT_EQ(desc.dwHeight, 480u);
     ASSERT_NE(desc.lpSurface, nullptr);
-    std::memset(desc.lpSurface, 0xFF, static_cast<size_t>(desc.lPitch) * 480);  // all of it writable
+    std::memset(desc.lpSurface, 0xFF,
+                static_cast<size_t>(desc.lPitch) * 480);  // all of it writable
     EXPECT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
     EXPECT_EQ(back->Unlock(desc.lpSurface), DD_OK);
     EXPECT_EQ(back->Unlock(nullptr), DDERR_NOTLOCKED);
@@ -232,10 +235,10 @@ TEST_F(DirectDrawTest, PresentedPicturesReadBackThroughTheirFormat) {
       {platform_format_bgr32, 32, {0x30, 0x20, 0x10, 0}, 0x302010},
       {platform_format_rgb24, 24, {0x30, 0x20, 0x10}, 0x102030},
       {platform_format_bgr24, 24, {0x30, 0x20, 0x10}, 0x302010},
-      {platform_format_rgb565, 16, {0x1F, 0xF8}, 0xFF00FF},    // red and blue full
-      {platform_format_rgb565, 16, {0x00, 0x04}, 0x008200},    // green 32 of 63
-      {platform_format_bgr565, 16, {0x01, 0x00}, 0x080000},    // red 1 of 31
-      {platform_format_rgb555, 16, {0xFF, 0x7F}, 0xFFFFFF},    // bit 15 unused
+      {platform_format_rgb565, 16, {0x1F, 0xF8}, 0xFF00FF},  // red and blue full
+      {platform_format_rgb565, 16, {0x00, 0x04}, 0x008200},  // green 32 of 63
+      {platform_format_bgr565, 16, {0x01, 0x00}, 0x080000},  // red 1 of 31
+      {platform_format_rgb555, 16, {0xFF, 0x7F}, 0xFFFFFF},  // bit 15 unused
       {platform_format_rgb555, 16, {0x00, 0x7C}, 0xFF0000},
       {platform_format_bgr555, 16, {0x00, 0x7C}, 0x0000FF},
   };
@@ -339,13 +342,12 @@ TEST_F(DirectDrawTest, WindowedBltStretchesIntoTheClientArea) {
   const PlatformFrame frame = platform_test_last_frame();
   ASSERT_EQ(frame.width, 4);
   ASSERT_EQ(frame.height, 2);
-  EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{0xFF0000, 0xFF0000, 0xFF, 0xFF, 0xFF0000,
-                                                 0xFF0000, 0xFF, 0xFF}));
+  EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{0xFF0000, 0xFF0000, 0xFF, 0xFF, 0xFF0000, 0xFF0000,
+                                                 0xFF, 0xFF}));
   // The clipper keeps the blit inside the window: a target twice as wide shows its left half.
   RECT wide{origin.x, origin.y, origin.x + 8, origin.y + 2};
   ASSERT_EQ(primary->Blt(&wide, offscreen, &source, DDBLT_WAIT, nullptr), DD_OK);
-  EXPECT_EQ(platform_test_last_frame().pixels,
-            (std::vector<uint32_t>(8, 0xFF0000)));
+  EXPECT_EQ(platform_test_last_frame().pixels, (std::vector<uint32_t>(8, 0xFF0000)));
   offscreen->Release();
   clipper->Release();
 }

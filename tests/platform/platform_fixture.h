@@ -41,8 +41,8 @@ class PlatformTest : public ::testing::Test {
     window_class.lpfnWndProc = recording_procedure;
     window_class.lpszClassName = "platform test";
     RegisterClassA(&window_class);
-    return CreateWindowExA(0, "platform test", "platform test", style, x, y, width, height,
-                           nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "platform test", "platform test", style, x, y, width, height, nullptr,
+                           nullptr, nullptr, nullptr);
   }
 };
 

@@ -59,7 +59,8 @@ TEST_F(WindowTest, KeyStateIsDownNowOrPressedSinceTheLastPoll) {
     EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), c.second_poll);
     EXPECT_EQ(GetAsyncKeyState('A'), 0);
     MSG msg;
-    EXPECT_EQ(PeekMessageA(&msg, window, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE), c.press ? TRUE : FALSE);
+    EXPECT_EQ(PeekMessageA(&msg, window, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE),
+              c.press ? TRUE : FALSE);
     if (c.press) {
       EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_ESCAPE));
     }
@@ -110,7 +111,8 @@ TEST_F(WindowTest, ClientAreaIsTheWindowLessTheFrameAdjustWindowRectAdds) {
 TEST_F(WindowTest, MessageBoxAnswersWhatWasScripted) {
   platform_test_script_message_box(IDNO);
   platform_test_script_message_box(IDYES);
-  EXPECT_EQ(MessageBoxA(nullptr, "Fullscreen Mode ?", "QUINTAVELL", MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "Fullscreen Mode ?", "QUINTAVELL", MB_YESNO | MB_ICONQUESTION),
+            IDNO);
   EXPECT_EQ(MessageBoxA(nullptr, "again", "QUINTAVELL", MB_YESNO), IDYES);
   EXPECT_EQ(MessageBoxA(nullptr, "unscripted", "QUINTAVELL", MB_YESNO), IDYES);
   const PlatformMessageBox last = platform_test_last_message_box();
