@@ -210,13 +210,14 @@ TEST_F(Replay, NotesWithoutASamplePlayTheEmptySample) {
       song.instruments.push_back(xm_instrument(xm_sine_sample(32, 100)));
       song.instruments[0].sample_map.fill(c.slot);
     }
-    put(0, 0, xm_cell("C-4", c.instruments ? 1 : 0, 0x40));
+    put(0, 0, xm_cell("C-4", c.instruments ? 1 : 0));
     load();
     ticks(1);
     EXPECT_EQ(voice().sample, nullptr) << c.what;  // started, and idle at once
     EXPECT_EQ(voice().final_volume, 0) << c.what;
     if (c.instruments) {
-      EXPECT_EQ(channel().panning, 0) << c.what;  // the empty sample's defaults
+      EXPECT_EQ(channel().volume, 0) << c.what;  // the empty sample's defaults
+      EXPECT_EQ(channel().panning, 0) << c.what;
     }
   }
 }
