@@ -71,12 +71,6 @@ inline uint32_t lit(uint32_t p, uint32_t bit) {
   return (nonzero & 0x808080) == 0x808080 ? bit : 0;
 }
 
-constexpr std::array<uint32_t, glyph_size> column_bit = [] {
-  std::array<uint32_t, glyph_size> bits{};
-  for (std::size_t c = 0; c < bits.size(); ++c) bits[c] = 1u << c;
-  return bits;
-}();
-
 // Per glyph row, bit c set when glyph column c is lit; taken from the font
 // for the glyphs this frame shows.
 uint16_t glyph_rows[glyph_count][glyph_size];
@@ -90,7 +84,7 @@ const uint16_t* rows_of_glyph(int32_t g) {
     for (int32_t r = 0; r < glyph_size; ++r) {
       const uint32_t* in = font_picture.pixels + r * font_picture.width + glyph_size * g;
       uint32_t bits = 0;
-      for (std::size_t c = 0; c < glyph_size; ++c) bits |= lit(in[c], column_bit[c]);
+      for (int32_t c = 0; c < glyph_size; ++c) bits |= lit(in[c], 1u << c);
       rows[r] = static_cast<uint16_t>(bits);
     }
   }

@@ -15,6 +15,20 @@ namespace {
 int32_t fast_wave_at(int32_t i) { return static_cast<int32_t>(100 * std::sin(i * 3.14159265358 / 180) + 240); }
 int32_t slow_wave_at(int32_t i) { return static_cast<int32_t>(320 * std::sin(i * 3.14159265358 / 360) - 90); }
 
+// colour_cycle by its rule: six segments of 128 steps k, each channel off,
+// at half (128), rising (k + 1) or falling (127 - k).
+uint32_t cycle_colour(int32_t i) {
+  const char* ramps[6] = {"0uh", "0hd", "uh0", "hd0", "h0u", "d0h"};  // red, green, blue
+  const int32_t k = i % 128;
+  uint32_t colour = 0;
+  for (int32_t channel = 0; channel < 3; ++channel) {
+    const char ramp = ramps[i / 128][channel];
+    const int32_t value = ramp == 'h' ? 128 : ramp == 'u' ? k + 1 : ramp == 'd' ? 127 - k : 0;
+    colour = colour << 8 | static_cast<uint32_t>(value);
+  }
+  return colour;
+}
+
 bool lit(uint32_t p) { return (p >> 16 & 0xFF) != 0 && (p >> 8 & 0xFF) != 0 && (p & 0xFF) != 0; }
 
 TEST(WholeProgram, CapturedFrameShowsBarsCaptionLogoAndText) {
@@ -45,8 +59,8 @@ TEST(WholeProgram, CapturedFrameShowsBarsCaptionLogoAndText) {
   const int32_t y0 = fast_wave_at(w);
 
   for (const int32_t x : {0, 333, 639}) {
-    EXPECT_EQ(shown.at(x, 50), colour_cycle[(top_phase + x) % 768]) << "top bar at " << x;
-    EXPECT_EQ(shown.at(x, 430), colour_cycle[(768 - top_phase + x) % 768]) << "bottom bar at " << x;
+    EXPECT_EQ(shown.at(x, 50), cycle_colour((top_phase + x) % 768)) << "top bar at " << x;
+    EXPECT_EQ(shown.at(x, 430), cycle_colour((768 - top_phase + x) % 768)) << "bottom bar at " << x;
   }
   for (const auto& [j, r] : {std::pair{0, 0}, {40, 5}, {81, 11}}) {
     EXPECT_EQ(shown.at(558 + j, 468 + r), caption.at(j, r)) << "caption at " << j << " " << r;
@@ -70,7 +84,7 @@ TEST(WholeProgram, CapturedFrameShowsBarsCaptionLogoAndText) {
   for (int32_t r = 0; r < 15; ++r) {
     for (int32_t c = 0; c < 15; ++c) {
       if (!lit(font.at(22 * 16 + c, r))) continue;
-      EXPECT_EQ(shown.at(scroll + c, y0 + r), colour_cycle[(2 * y0 + 8 * r) % 768]) << "glyph at " << c << " " << r;
+      EXPECT_EQ(shown.at(scroll + c, y0 + r), cycle_colour((2 * y0 + 8 * r) % 768)) << "glyph at " << c << " " << r;
       ++glyph_checked;
       if (lit(font.at(22 * 16 + c + 1, r + 1))) continue;
       EXPECT_EQ(shown.at(scroll + c + 1, y0 + r + 1), 0x485868u) << "shadow at " << c + 1 << " " << r + 1;
