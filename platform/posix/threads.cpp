@@ -37,6 +37,7 @@ struct ThreadObject final : KernelObject {
 std::atomic<int> threads_alive{0};
 std::atomic<bool> next_create_fails{false};
 std::atomic<DWORD> next_thread_id{1};
+std::atomic<int> last_priority_set{THREAD_PRIORITY_NORMAL};
 
 ThreadObject* as_thread(HANDLE handle) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -85,6 +86,7 @@ BOOL WINAPI SetThreadPriority(HANDLE handle, int priority) {
   if (object == nullptr) return FALSE;
   for (const PriorityRequest& request : priority_requests) {
     if (request.priority != priority) continue;
+    last_priority_set.store(priority);
     std::lock_guard<std::mutex> hold(object->lock);
     if (object->ended) return TRUE;  // nothing left to schedule
     sched_param level{};
@@ -114,3 +116,5 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 int threads_running() { return threads_alive.load(); }
 
 void threads_fail_next_create() { next_create_fails.store(true); }
+
+int threads_last_priority() { return last_priority_set.load(); }

@@ -45,6 +45,7 @@ TEST_F(PlayerTest, PlayRendersTheWholeBufferBeforeTheDeviceStarts) {
   EXPECT_STREQ(player_get_title(), "pre-fill");
   EXPECT_EQ(sound_device_open_count(), 1);
   EXPECT_EQ(threads_running(), 1);
+  EXPECT_EQ(threads_last_priority(), THREAD_PRIORITY_TIME_CRITICAL);
   for (int b = 0; b < 16; ++b) EXPECT_EQ(block_status[b].end_ms.load(), end_ms_of(b)) << "block " << b;
   EXPECT_EQ(player_get_time(), end_ms_of(0));  // block 0 is heard first
   EXPECT_NE(player_get_level(), 0u);
