@@ -69,13 +69,20 @@ AVX2 inline __m256i bytes_rgb(__m256i p) {
   return _mm256_shuffle_epi8(p, shuffle_control(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
 }
 
-// 8 pixels into 24 bytes: the two 12-byte halves joined (32-bit words 0-2
-// and 4-6), then stored as 16 and 8 bytes.
+// 32 pixels into 96 bytes as three full stores. Each 8 pixels give six
+// 4-byte words (0-2 and 4-6 after the shuffle); one permutation moves them to
+// where the stores need them, and neighbours are blended word by word.
 template <__m256i (*arrange)(__m256i)>
 AVX2 void three_byte_step(const uint32_t* s, uint8_t* d) {
-  const __m256i joined = _mm256_permutevar8x32_epi32(arrange(load(s)), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(joined));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(joined, 1));
+  const __m256i a = _mm256_permutevar8x32_epi32(arrange(load(s)), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0));
+  const __m256i b = _mm256_permutevar8x32_epi32(arrange(load(s + 8)), _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1));
+  const __m256i c = _mm256_permutevar8x32_epi32(arrange(load(s + 16)), _mm256_setr_epi32(5, 6, 0, 0, 0, 1, 2, 4));
+  const __m256i e = _mm256_permutevar8x32_epi32(arrange(load(s + 24)), _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6));
+  // Output words 0-5 of each 8 pixels now stand: a's at 0-5; b's 2-5 at 0-3
+  // and 0-1 at 6-7; c's 4-5 at 0-1 and 0-3 at 4-7; e's at 2-7.
+  store(d, _mm256_blend_epi32(a, b, 0xC0));       // 0xC0: words 6-7 from b
+  store(d + 32, _mm256_blend_epi32(b, c, 0xF0));  // 0xF0: words 4-7 from c
+  store(d + 64, _mm256_blend_epi32(c, e, 0xFC));  // 0xFC: words 2-7 from e
 }
 
 // A 16-bit value in each 32-bit lane.
@@ -99,8 +106,8 @@ AVX2 void sixteen_bit_step(const uint32_t* s, uint8_t* d) {
 const ConverterForms converter_forms_avx2 = {
     packed_line<32, 4, copy_blocks, display_convert_copy32_per_pixel>,
     packed_line<16, 4, swap_step, display_convert_swap32_per_pixel>,
-    packed_line<8, 3, three_byte_step<bytes_bgr>, display_convert_rgb24_per_pixel>,
-    packed_line<8, 3, three_byte_step<bytes_rgb>, display_convert_bgr24_per_pixel>,
+    packed_line<32, 3, three_byte_step<bytes_bgr>, display_convert_rgb24_per_pixel>,
+    packed_line<32, 3, three_byte_step<bytes_rgb>, display_convert_bgr24_per_pixel>,
     packed_line<16, 2, sixteen_bit_step<sixteen_bits<layout_rgb565>>, display_convert_rgb565_per_pixel>,
     packed_line<16, 2, sixteen_bit_step<sixteen_bits<layout_bgr565>>, display_convert_bgr565_per_pixel>,
     packed_line<16, 2, sixteen_bit_step<sixteen_bits<layout_rgb555>>, display_convert_rgb555_per_pixel>,
