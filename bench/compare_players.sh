@@ -5,7 +5,7 @@
 # Usage: bench/compare_players.sh [BUILD_DIR]   (default: build)
 set -e
 build=${1:-build}
-cmake --build "$build" --target bench_players >/dev/null 2>&1
+cmake --build "$build" --target bench_players >/dev/null 2>&1 || { echo "bench_players does not build in $build" >&2; exit 1; }
 "$build/bench/bench_players" --benchmark_format=csv --benchmark_min_time=1 2>/dev/null | awk -F, '
   /^"render\// {
     split($1, part, "/")          # "render / player / song / real_time"
