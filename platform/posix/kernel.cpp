@@ -13,16 +13,18 @@
 
 namespace {
 
-// GetTickCount = milliseconds of the steady clock + offset (the steady clock
-// counts from boot, as the Windows tick count does), or the frozen value.
-std::atomic<int64_t> tick_offset{0};
+// GetTickCount = base + whole milliseconds of the steady clock since start
+// (by default base 0 and start 0: the steady clock counts from boot, as the
+// Windows tick count does), or the frozen value. Counting whole milliseconds
+// from the moment of setting makes the first reads give the base exactly.
+std::atomic<DWORD> tick_base{0};
+std::atomic<int64_t> tick_start_ns{0};
 std::atomic<bool> ticks_frozen{false};
-std::atomic<DWORD> frozen_ticks{0};
 std::atomic<PlatformExitHook> exit_hook{nullptr};
 
-int64_t steady_ms() {
+int64_t steady_ns() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Module handles are the addresses of these tags.
@@ -41,8 +43,8 @@ bool names_ddraw(LPCSTR name) {
 }  // namespace
 
 void ticks_set(DWORD ticks, bool frozen) {
-  tick_offset = static_cast<int64_t>(ticks) - steady_ms();
-  frozen_ticks = ticks;
+  tick_start_ns = steady_ns();
+  tick_base = ticks;
   ticks_frozen = frozen;
 }
 
@@ -50,8 +52,9 @@ void platform_test_set_exit_hook(PlatformExitHook hook) { exit_hook = hook; }
 
 DWORD WINAPI GetTickCount(void) {
   stand_in_settings();  // QUINTAVELL_TICKS
-  if (ticks_frozen) return frozen_ticks;
-  return static_cast<DWORD>(steady_ms() + tick_offset);  // wraps at 2^32 as on Windows
+  if (ticks_frozen) return tick_base;
+  int64_t elapsed_ms = (steady_ns() - tick_start_ns) / 1000000;  // 10^6 ns in a ms
+  return tick_base + static_cast<DWORD>(elapsed_ms);  // wraps at 2^32 as on Windows
 }
 
 VOID WINAPI Sleep(DWORD dwMilliseconds) {
