@@ -36,7 +36,20 @@ int last_created = -1;
 
 constexpr int metric_count = 64;   // the indices served are all below 64
 constexpr int metric_cymenu = 15;  // SM_CYMENU: the menu bar of AdjustWindowRect
-std::array<int, metric_count> metrics;
+
+std::array<int, metric_count> default_metrics() {
+  std::array<int, metric_count> values{};
+  values[SM_CXSCREEN] = 1024;  // a common desktop of the intro's time
+  values[SM_CYSCREEN] = 768;
+  values[SM_CYCAPTION] = 19;  // the classic caption bar, its border line included
+  values[SM_CXDLGFRAME] = 3;  // the classic dialog frame
+  values[SM_CYDLGFRAME] = 3;
+  values[SM_CXFRAME] = 4;  // the classic sizing frame
+  values[SM_CYFRAME] = 4;
+  values[metric_cymenu] = 19;  // one menu bar line
+  return values;
+}
+std::array<int, metric_count> metrics = default_metrics();
 
 constexpr int answer_capacity = 16;
 std::array<int, answer_capacity> answers;
@@ -109,17 +122,7 @@ void windows_clear() {
   current_cursor = nullptr;
 }
 
-void metrics_reset() {
-  metrics = {};
-  metrics[SM_CXSCREEN] = 1024;  // a common desktop of the intro's time
-  metrics[SM_CYSCREEN] = 768;
-  metrics[SM_CYCAPTION] = 19;  // the classic caption bar, its border line included
-  metrics[SM_CXDLGFRAME] = 3;  // the classic dialog frame
-  metrics[SM_CYDLGFRAME] = 3;
-  metrics[SM_CXFRAME] = 4;  // the classic sizing frame
-  metrics[SM_CYFRAME] = 4;
-  metrics[metric_cymenu] = 19;  // one menu bar line
-}
+void metrics_reset() { metrics = default_metrics(); }
 
 void platform_test_set_metric(int index, int value) {
   if (index >= 0 && index < metric_count) metrics[index] = value;
