@@ -16,11 +16,11 @@ struct Segment {
   Point a, b;
 };
 
-constexpr double cap = 30;         // skeleton height: stroke centres from the top to the bottom line
+constexpr double cap = 29;         // skeleton height: stroke centres from the top to the bottom line
 constexpr double half_stroke = 3.7;  // the fill reaches this far from the skeleton
 constexpr double outline = 1.5;    // dark rim around the fill
 constexpr double slant = 0.16;     // columns of forward lean per row
-constexpr double top = 6.5;        // row of the skeleton's top line
+constexpr double top = 6.0;        // row of the skeleton's top line
 constexpr double shadow_dx = 2.5, shadow_dy = 2.5;
 constexpr uint32_t key = rgb(0, 255, 0);
 constexpr double pi = 3.14159265358979;
@@ -57,7 +57,7 @@ double letter(char c, double x) {
   switch (c) {
     case 'Q':
       rounded_box(x, x + 17, 7);
-      line(x + 10, h - 7, x + 18, h + 1);
+      line(x + 12, h - 3, x + 19.5, h + 3);
       return 17;
     case 'U':
       line(x, 0, x, h - 7);
