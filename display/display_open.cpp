@@ -28,6 +28,10 @@ bool open_full_screen(const char* title) {
   SetCursor(nullptr);
   state.window =
       CreateWindowExA(0, title, title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  // Shown, though exclusive mode would not need it on Windows itself: systems
+  // that present the primary surface through its window (Wine) show nothing
+  // for a hidden one. The window also takes the keyboard focus this way.
+  ShowWindow(state.window, SW_SHOWNORMAL);
   if (FAILED(state.ddraw->SetCooperativeLevel(state.window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN))) {
     return false;
   }

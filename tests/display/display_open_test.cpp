@@ -193,13 +193,13 @@ TEST_F(DisplayTest, TheWindowIsCentredAndSizedFromTheOverlappedRectangle) {
   }
 }
 
-TEST_F(DisplayTest, FullScreenWindowIsAHiddenPopupAndClosingRestoresTheMode) {
+TEST_F(DisplayTest, FullScreenWindowIsAShownPopupAndClosingRestoresTheMode) {
   ASSERT_EQ(open(PlatformDriver{}, 0), 1);
   const PlatformWindow window = platform_test_last_window();
   EXPECT_EQ(window.style, static_cast<DWORD>(WS_POPUP));
   EXPECT_EQ(window.width, 0);
   EXPECT_EQ(window.height, 0);
-  EXPECT_FALSE(window.visible);
+  EXPECT_TRUE(window.visible);
   display_close();
   EXPECT_EQ(display_state.ddraw, nullptr);
   EXPECT_EQ(display_state.primary, nullptr);
