@@ -31,6 +31,17 @@ bool matches(const MSG& msg, HWND window, UINT first, UINT last) {
 }  // namespace
 
 bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // At most one mouse move and one paint wait per window, as on Windows: a
+  // later one updates the waiting one, so a moving mouse cannot fill the queue.
+  if (message == WM_MOUSEMOVE || message == WM_PAINT) {
+    for (int n = 0; n < queue_count; ++n) {
+      MSG& waiting = queued(n);
+      if (waiting.hwnd != window || waiting.message != message) continue;
+      waiting.wParam = wParam;
+      waiting.lParam = lParam;
+      return true;
+    }
+  }
   if (queue_count == queue_capacity) return false;
   queued(queue_count++) = MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
   return true;

@@ -12,7 +12,9 @@ void platform_test_press_key(int virtual_key);
 // The key goes up (bit 0 stays set when not yet polled) and a WM_KEYUP is queued.
 void platform_test_release_key(int virtual_key);
 
-// Queues a message, as PostMessageA does; false when the queue is full.
+// Queues a message, as PostMessageA does; false when the queue (256
+// messages) is full. A mouse move or paint for a window that already has one
+// waiting updates that one instead.
 bool platform_test_post_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Messages waiting in the queue.
 int platform_test_queued_messages();

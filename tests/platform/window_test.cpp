@@ -28,6 +28,20 @@ TEST_F(WindowTest, MessagesComeOutInTheOrderPostedOnePerPeek) {
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(WindowTest, MouseMovesAndPaintsWaitOnceEach) {
+  HWND window = make_window(WS_POPUP, 0, 0, 0, 0);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(i, 1)));
+    ASSERT_TRUE(PostMessageA(window, WM_PAINT, 0, 0));
+  }
+  ASSERT_TRUE(PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1));  // still room after the flood
+  EXPECT_EQ(platform_test_queued_messages(), 3);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_MOUSEMOVE));
+  EXPECT_EQ(LOWORD(msg.lParam), 999);  // the latest position
+}
+
 TEST_F(WindowTest, CloseCommandBecomesCloseMessage) {
   HWND window = make_window(WS_POPUP, 0, 0, 0, 0);
   EXPECT_EQ(DefWindowProcA(window, WM_SYSCOMMAND, SC_CLOSE | 2, 0), 0);  // low bits: the system's
