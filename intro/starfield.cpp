@@ -9,12 +9,12 @@ Star stars[star_count];
 
 namespace {
 
-// reciprocal[z] = floor(2^32 / z) + 1, a little above 2^32 / z. For
-// |n| < 2^25 and 2 <= z <= 127, (n * reciprocal[z]) >> 32 (rounding down) is
-// n / z rounded down, and one above it for negative n: adding the sign bit
-// gives n / z truncated toward zero, as the division would. (The excess
-// n * (z * reciprocal[z] - 2^32) stays within 2^25 * 127 < 2^32.) Star
-// coordinates lie within +-20000.
+// reciprocal[z] = floor(2^32 / z) + 1 = (2^32 + e) / z with 0 < e <= z, so
+// n * reciprocal[z] / 2^32 = n / z + n * e / (z * 2^32). For |n| < 2^25 the
+// added part is below 1 / z in size (2^25 * 127 < 2^32) and zero only for
+// n = 0: shifting right by 32 (rounding down) gives n / z truncated for
+// n >= 0 and one less than that for n < 0, which adding the sign bit mends.
+// Star coordinates lie within +-20000.
 constexpr std::array<uint32_t, 128> reciprocal = [] {
   std::array<uint32_t, 128> table{};  // depths 0 and 1 are never divided by
   for (uint64_t z = 2; z < 128; ++z) table[z] = static_cast<uint32_t>((uint64_t{1} << 32) / z + 1);
