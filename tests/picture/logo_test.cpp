@@ -11,7 +11,7 @@ class LogoTest : public PictureFixture {
     PictureFixture::SetUp();
     saved_fast_ = fast_wave[w];
     saved_slow_ = slow_wave[w];
-    // Every logo pixel its own colour, green below 255; pixels on a diagonal
+    // Every logo pixel its own colour, green 0 .. 254; pixels on a diagonal
     // pattern keyed with green 255 and whatever red and blue.
     auto& pixels = use_pixels(logo_picture, logo_, 0);
     for (int32_t r = 0; r < 48; ++r) {
@@ -29,7 +29,7 @@ class LogoTest : public PictureFixture {
   }
 
   static uint32_t logo_colour(int32_t j, int32_t r) {
-    return static_cast<uint32_t>(j) << 16 | static_cast<uint32_t>(r * 5) << 8 | static_cast<uint32_t>(j % 7);
+    return static_cast<uint32_t>(j) << 16 | static_cast<uint32_t>((5 * r + j) % 255) << 8 | static_cast<uint32_t>(j % 7);
   }
   static bool keyed(int32_t j, int32_t r) { return (j + 2 * r) % 5 == 0; }
 
