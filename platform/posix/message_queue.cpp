@@ -59,22 +59,31 @@ void queue_deliver_pending(HWND window) {
   pending_key = 0;
 }
 
-void key_down(int virtual_key, HWND window, bool system) {
+// Keys with Alt held, F10 and Alt itself are system keys (WM_SYSKEYDOWN).
+bool is_system_key(int virtual_key, bool alt) {
+  return alt || virtual_key == VK_F10 || virtual_key == VK_MENU;
+}
+
+void key_down(int virtual_key, HWND window, bool alt) {
   if (virtual_key < 0 || virtual_key > 255) return;
   uint8_t before = key_state[virtual_key].fetch_or(key_is_down | key_was_pressed);
-  // lParam: repeat count 1; bit 30 set when the key was already down.
-  LPARAM repeat = 1 | ((before & key_is_down) ? (LPARAM{1} << 30) : 0);
+  // lParam: repeat count 1; bit 29 Alt held; bit 30 the key was already down.
+  LPARAM flags = 1 | (alt ? LPARAM{1} << 29 : 0) | ((before & key_is_down) ? LPARAM{1} << 30 : 0);
   if (window)
-    queue_post(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtual_key, repeat);
+    queue_post(window, is_system_key(virtual_key, alt) ? WM_SYSKEYDOWN : WM_KEYDOWN, virtual_key,
+               flags);
   else
     pending_key = virtual_key;
 }
 
-void key_up(int virtual_key, HWND window, bool system) {
+void key_up(int virtual_key, HWND window, bool alt) {
   if (virtual_key < 0 || virtual_key > 255) return;
   key_state[virtual_key].fetch_and(static_cast<uint8_t>(~key_is_down));
-  // lParam: repeat count 1, previous state down (bit 30), transition up (bit 31).
-  if (window) queue_post(window, system ? WM_SYSKEYUP : WM_KEYUP, virtual_key, 0xC0000001);
+  // lParam: repeat count 1, bit 29 Alt held, previous state down (bit 30), going up (bit 31).
+  LPARAM flags = 0xC0000001 | (alt ? LPARAM{1} << 29 : 0);
+  if (window)
+    queue_post(window, is_system_key(virtual_key, alt) ? WM_SYSKEYUP : WM_KEYUP, virtual_key,
+               flags);
 }
 
 void keys_clear() {

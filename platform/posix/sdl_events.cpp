@@ -65,13 +65,12 @@ void on_event(const SDL_Event& event) {
     case SDL_KEYUP: {
       int key = virtual_key_of(event.key.keysym.sym);
       if (!key) return;
-      // With Alt held, and for F10 and Alt itself, keys are system keys.
-      bool system = (event.key.keysym.mod & KMOD_ALT) || key == VK_F10 || key == VK_MENU;
+      bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
       HWND window = window_of_event(event.key.windowID);
       if (event.type == SDL_KEYDOWN)
-        key_down(key, window, system);
+        key_down(key, window, alt);
       else
-        key_up(key, window, system);
+        key_up(key, window, alt);
       return;
     }
     case SDL_WINDOWEVENT:

@@ -52,9 +52,9 @@ bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int queue_length();
 void queue_clear();
 // Key state behind GetAsyncKeyState; down/up also queue WM_KEYDOWN/WM_KEYUP
-// (or the WM_SYS forms) to the given window.
-void key_down(int virtual_key, HWND window, bool system);
-void key_up(int virtual_key, HWND window, bool system);
+// (the WM_SYS forms with Alt held, for F10 and for Alt) to the given window.
+void key_down(int virtual_key, HWND window, bool alt);
+void key_up(int virtual_key, HWND window, bool alt);
 void keys_clear();
 // A key pressed before any window existed: its message goes to this first one.
 void queue_deliver_pending(HWND window);

@@ -216,11 +216,14 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   return TRUE;
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM) {
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC procedure = window_procedure(hWnd);
+  if (!procedure) return 0;
   // The low four bits of a system command are the system's own.
-  if (Msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
-    if (WNDPROC procedure = window_procedure(hWnd)) procedure(hWnd, WM_CLOSE, 0, 0);
-  }
+  if (Msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) procedure(hWnd, WM_CLOSE, 0, 0);
+  // Alt+F4 (bit 29 of lParam: Alt held) is the close command.
+  if (Msg == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & (LPARAM{1} << 29)))
+    procedure(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   return 0;
 }
 

@@ -153,6 +153,7 @@ typedef struct tagMSG {
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F4 0x73
 #define VK_F10 0x79
 #define VK_F12 0x7B
 
@@ -162,7 +163,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 BOOL WINAPI DestroyWindow(HWND hWnd);
-// WM_SYSCOMMAND with SC_CLOSE sends WM_CLOSE to the window; everything else gives 0.
+// WM_SYSCOMMAND with SC_CLOSE sends WM_CLOSE to the window, Alt+F4
+// (WM_SYSKEYDOWN) sends WM_SYSCOMMAND SC_CLOSE; everything gives 0.
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
                          UINT wRemoveMsg);

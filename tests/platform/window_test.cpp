@@ -42,14 +42,31 @@ TEST_F(WindowTest, MouseMovesAndPaintsWaitOnceEach) {
   EXPECT_EQ(LOWORD(msg.lParam), 999);  // the latest position
 }
 
-TEST_F(WindowTest, CloseCommandBecomesCloseMessage) {
+TEST_F(WindowTest, DefaultProcessingTurnsCloseRequestsIntoCloseMessages) {
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::vector<UINT> sent;  // to the window procedure, in order
+  };
+  const LPARAM alt = LPARAM{1} << 29;
+  const Case cases[] = {
+      {"close command", WM_SYSCOMMAND, SC_CLOSE | 2, 0, {WM_CLOSE}},  // low bits: the system's
+      {"Alt+F4", WM_SYSKEYDOWN, VK_F4, alt | 1, {WM_SYSCOMMAND, WM_CLOSE}},
+      {"F4 without Alt", WM_SYSKEYDOWN, VK_F4, 1, {}},
+      {"screen saver", WM_SYSCOMMAND, SC_SCREENSAVE, 0, {}},
+      {"Escape", WM_KEYDOWN, VK_ESCAPE, 1, {}},
+  };
   HWND window = make_window(WS_POPUP, 0, 0, 0, 0);
-  EXPECT_EQ(DefWindowProcA(window, WM_SYSCOMMAND, SC_CLOSE | 2, 0), 0);  // low bits: the system's
-  ASSERT_EQ(seen().size(), 1u);
-  EXPECT_EQ(seen()[0].message, static_cast<UINT>(WM_CLOSE));
-  EXPECT_EQ(DefWindowProcA(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
-  EXPECT_EQ(DefWindowProcA(window, WM_KEYDOWN, VK_ESCAPE, 0), 0);
-  EXPECT_EQ(seen().size(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen().clear();
+    EXPECT_EQ(DefWindowProcA(window, c.message, c.wParam, c.lParam), 0);
+    std::vector<UINT> sent;
+    for (const SeenMessage& message : seen()) sent.push_back(message.message);
+    EXPECT_EQ(sent, c.sent);
+  }
 }
 
 TEST_F(WindowTest, KeyStateIsDownNowOrPressedSinceTheLastPoll) {
