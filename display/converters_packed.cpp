@@ -2,20 +2,31 @@
 // which is chosen once, at the first conversion.
 #include <iterator>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "display/converter_forms.h"
 
 namespace {
 
 bool runs_everywhere() { return true; }
 #if defined(__x86_64__) || defined(__i386__)
+// Asked of the processor directly (the compiler's own detection brings a 5 KB
+// runtime into the Windows program).
 bool runs_sse2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2");
+  unsigned a, b, c, d;
+  return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2);
 }
-// Also false where the system does not keep the 256-bit registers.
+// AVX2 also needs the system to keep the 256-bit registers: OSXSAVE set and
+// XCR0 bits 1 and 2 (SSE and AVX state) enabled.
 bool runs_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
 }
 #endif
 
