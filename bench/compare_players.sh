@@ -6,9 +6,11 @@
 set -e
 build=${1:-build}
 cmake --build "$build" --target bench_players >/dev/null 2>&1 || { echo "bench_players does not build in $build" >&2; exit 1; }
-"$build/bench/bench_players" --benchmark_format=csv --benchmark_min_time=1 2>/dev/null | awk -F, '
-  /^"render\// {
-    split($1, part, "/")          # "render / player / song / real_time"
+# The median of five runs of each, so that a busy machine's bursts count less.
+"$build/bench/bench_players" --benchmark_format=csv --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>/dev/null | awk -F, '
+  /^"render\/.*_median"/ {
+    split($1, part, "/")          # "render / player / song / real_time_median"
     player = part[2]; song = part[3]
     seconds[player, song] = $3 / 1000   # real_time in ms per iteration
     if (!(song in seen)) { seen[song] = 1; order[++songs] = song }
