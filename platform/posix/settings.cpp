@@ -19,6 +19,7 @@ void parse_modes(const char* list, PlatformDriver& driver) {
   PlatformFormat* by_bytes[] = {nullptr, &driver.mode8, &driver.mode16, &driver.mode24,
                                 &driver.mode32};
   for (const char* at = list; *at;) {
+    while (*at == ' ') ++at;
     int length = static_cast<int>(std::strcspn(at, ","));
     PlatformFormat format = format_by_name(at, length);
     if (format == platform_format_none)
@@ -41,9 +42,11 @@ StandInSettings settings_from_environment() {
     settings.escape_after = std::atoi(after);
   if (const char* capture = std::getenv("QUINTAVELL_CAPTURE")) {
     const char* colon = std::strchr(capture, ':');
-    if (colon && colon[1]) {
+    if (colon && colon[1] && std::atoi(capture) > 0) {
       settings.capture_frame = std::atoi(capture);
       std::snprintf(settings.capture_file, sizeof settings.capture_file, "%s", colon + 1);
+    } else {
+      std::fprintf(stderr, "QUINTAVELL_CAPTURE: expected N:FILE with N from 1\n");
     }
   }
   // Already down before the first picture: the key is down for the first poll
