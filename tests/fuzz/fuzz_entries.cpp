@@ -1,0 +1,175 @@
+// Hostile bytes through the loader and the block renderer, and hostile
+// pattern data, effects and envelopes through well-formed modules.
+#include "tests/fuzz/fuzz_entries.h"
+
+#include <algorithm>
+
+#include "player/channel.h"
+#include "player/mixer.h"
+#include "player/module.h"
+#include "player/output.h"
+#include "player/playback.h"
+#include "player/player.h"
+#include "player/sequencer.h"
+#include "tools/xm_writer/xm_writer.h"
+
+namespace {
+
+constexpr int render_blocks = 87;            // 87 x 1024 frames: two seconds at 44,100 frames a second
+constexpr int32_t memory_mode = 1;           // player_play's mode for a memory block
+constexpr uint32_t volume_steps = 65;        // volumes 0..64
+constexpr uint32_t full_volume = 64;
+constexpr size_t largest_source = UINT32_MAX;  // a memory block's size is 32 bits
+
+// What must hold after every block: the song inside its orders and its
+// pattern, voices inside their samples, volumes inside 0..64.
+const char* broken_rule() {
+  const int32_t orders = std::max(sequencer_order_count(module), 1);
+  if (module.order < 0 || module.order >= orders) return "song order outside the order table";
+  // An order naming no pattern (possible only past the song's length) plays one empty row.
+  const uint8_t number = module.order_table[module.order];
+  const int32_t rows = number < module.pattern_count ? module.patterns[number].row_count : 1;
+  if (module.row < 0 || module.row >= rows) return "song row outside its pattern";
+  if (module.global_volume < 0 || module.global_volume > 64) return "global volume outside 0..64";
+  for (const Voice& v : voices) {
+    if (v.sample != nullptr && v.position > v.sample->length) return "voice past the end of its sample";
+    if (v.direction > 1) return "voice direction neither forward nor backward";
+  }
+  for (int k = 0; k < module.channel_count; ++k) {
+    const Channel& c = channels[k];
+    if (c.volume < 0 || c.volume > 64) return "channel volume outside 0..64";
+    if (c.volume_envelope_point < 0 || c.volume_envelope_point >= envelope_max_points ||
+        c.panning_envelope_point < 0 || c.panning_envelope_point >= envelope_max_points)
+      return "envelope point outside the envelope";
+  }
+  return nullptr;
+}
+
+// The fuzzer's bytes read front to back; zeros once they run out.
+struct ByteReader {
+  const uint8_t* at;
+  size_t left;
+
+  uint8_t byte() {
+    if (left == 0) return 0;
+    --left;
+    return *at++;
+  }
+  uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }  // little-endian
+  int pick(int choices) { return byte() % choices; }
+};
+
+XmSample sample_from(ByteReader& in) {
+  XmSample s;
+  s.format = static_cast<XmSampleFormat>(in.pick(3));  // pcm8, pcm16, adpcm
+  const int frames = in.pick(64);                      // 0..63: empty and one-frame samples too
+  const bool wide = s.format == XmSampleFormat::pcm16;
+  for (int i = 0; i < frames; ++i)
+    s.data.push_back(wide ? static_cast<int16_t>(in.word()) : static_cast<int16_t>(static_cast<int8_t>(in.byte())));
+  s.loop = static_cast<XmLoop>(in.pick(3));
+  s.loop_start = in.byte();   // may lie past the data: the loader clips
+  s.loop_length = in.byte();
+  s.volume = in.byte();       // above 64 too
+  s.finetune = static_cast<int8_t>(in.byte());
+  s.panning = in.byte();
+  s.relative_note = static_cast<int8_t>(in.byte());
+  return s;
+}
+
+XmEnvelope envelope_from(ByteReader& in) {
+  XmEnvelope e;
+  const int points = in.pick(envelope_max_points + 1);
+  uint16_t tick = 0;
+  for (int i = 0; i < points; ++i) {
+    // Mostly rising ticks; an odd byte gives any tick at all, falling ones too.
+    const uint8_t step = in.byte();
+    tick = step & 1 ? in.word() : static_cast<uint16_t>(tick + step);
+    e.points.push_back({tick, in.byte()});  // values above 64 too
+  }
+  const uint8_t type = in.byte();
+  e.on = type & 1;
+  e.sustain_on = type & 2;
+  e.loop_on = type & 4;
+  e.sustain = in.pick(16);  // point indices up to 15, past the last point too
+  e.loop_start = in.pick(16);
+  e.loop_end = in.pick(16);
+  return e;
+}
+
+XmInstrument instrument_from(ByteReader& in) {
+  XmInstrument ins;
+  const int samples = 1 + in.pick(2);
+  for (int k = 0; k < samples; ++k) ins.samples.push_back(sample_from(in));
+  const uint8_t map = in.byte();
+  for (int n = 0; n < 96; ++n) ins.sample_map[n] = static_cast<uint8_t>((n * (map >> 4) + map) % (samples + 1));  // an empty slot too
+  ins.volume_envelope = envelope_from(in);
+  ins.panning_envelope = envelope_from(in);
+  ins.vibrato_type = in.byte();
+  ins.vibrato_sweep = in.byte();
+  ins.vibrato_depth = in.byte();
+  ins.vibrato_rate = in.byte();
+  ins.fadeout = in.word();
+  return ins;
+}
+
+XmPattern pattern_from(ByteReader& in, int channels, int instruments) {
+  XmPattern p = xm_pattern(static_cast<uint16_t>(1 + in.pick(32)));
+  constexpr int effect_numbers = 36;  // 0..35: every letter of the tracker, past the effects in use too
+  for (int row = 0; row < p.rows; ++row)
+    for (int channel = 0; channel < channels; ++channel) {
+      const uint8_t present = in.byte();  // bit k: field k is given
+      XmCell cell;
+      if (present & 1) cell.note = static_cast<uint8_t>(present & 0x20 ? in.byte() : 1 + in.pick(97));
+      if (present & 2) cell.instrument = static_cast<uint8_t>(in.pick(instruments + 2));  // one past the last too
+      if (present & 4) cell.volume = in.byte();
+      if (present & 8) cell.effect = static_cast<uint8_t>(present & 0x40 ? in.byte() : in.pick(effect_numbers));
+      if (present & 16) cell.effect_param = in.byte();
+      p.set(row, channel, cell);
+    }
+  return p;
+}
+
+XmModule module_from(ByteReader& in) {
+  XmModule m;
+  m.channels = static_cast<uint16_t>(1 + in.pick(8));
+  m.flags = in.byte() & 1;  // linear or Amiga frequencies
+  m.speed = in.pick(32);    // 0 too
+  m.bpm = in.byte();        // 0 too
+  const int patterns = 1 + in.pick(4);
+  const int orders = 1 + in.pick(6);
+  m.orders.clear();
+  for (int i = 0; i < orders; ++i) m.orders.push_back(static_cast<uint8_t>(in.pick(patterns + 1)));  // a created pattern too
+  m.restart_position = static_cast<uint16_t>(in.pick(orders + 1));  // one past the orders too
+  const int instruments = 1 + in.pick(3);
+  for (int n = 0; n < instruments; ++n) m.instruments.push_back(instrument_from(in));
+  for (int p = 0; p < patterns; ++p) m.patterns.push_back(pattern_from(in, m.channels, instruments));
+  return m;
+}
+
+}  // namespace
+
+FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
+  if (size > largest_source) return {false, nullptr};
+  player_stop();
+  // Full volume for three lengths in four, else a volume from the length: both
+  // conversions, unscaled and scaled, meet the inputs (the scaled one is the slower).
+  player_set_volume(size % 4 == 0 ? static_cast<uint32_t>(size / 4 % volume_steps) : full_volume);
+  input_source_select(memory_mode, size);
+  FuzzOutcome outcome = {player_load(data) != 0, nullptr};
+  for (int b = 0; outcome.loaded && b < render_blocks && outcome.fault == nullptr; ++b) {
+    const uint32_t elapsed_before = module.elapsed_ms;
+    output_render_block();
+    outcome.fault = broken_rule();
+    if (outcome.fault == nullptr && module.elapsed_ms < elapsed_before) outcome.fault = "song time running backwards";
+  }
+  player_stop();
+  return outcome;
+}
+
+FuzzOutcome fuzz_sequencer(const uint8_t* data, size_t size) {
+  ByteReader in = {data, size};
+  const std::vector<uint8_t> bytes = xm_write(module_from(in));
+  FuzzOutcome outcome = fuzz_load_and_render(bytes.data(), bytes.size());
+  if (!outcome.loaded) outcome.fault = "a well-formed module did not load";
+  return outcome;
+}

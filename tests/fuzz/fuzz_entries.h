@@ -1,0 +1,35 @@
+// The entry functions of the fuzz targets, shared with the test program that
+// replays every kept input: what a fuzzer finds, a test can run again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FuzzOutcome {
+  bool loaded;        // the bytes loaded as a module
+  const char* fault;  // the first playback rule that broke, or null
+};
+
+// Loads the bytes through the memory source as playback start does and, when
+// they load, renders two seconds of blocks through the block renderer,
+// checking the song position and the voices after every block.
+FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size);
+
+// Builds a well-formed module with the XM writer from the bytes (channels,
+// tempo, orders, pattern cells, effects, samples and envelope points all
+// taken from them) and plays it as fuzz_load_and_render does. Such a module
+// must load.
+FuzzOutcome fuzz_sequencer(const uint8_t* data, size_t size);
+
+struct FuzzSeed {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// XM modules made with the XM writer that reach the loader's and the
+// replay engine's main paths: seeds for fuzz_load.
+std::vector<FuzzSeed> fuzz_seed_modules();
+// Byte strings for fuzz_sequencer.
+std::vector<FuzzSeed> fuzz_seed_sequencer_inputs();

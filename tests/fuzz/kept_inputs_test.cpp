@@ -1,0 +1,60 @@
+// Every input the fuzzers start from or once broke on, run again through the
+// fuzzers' own entry functions: each plays clean (built with
+// -DQUINTAVELL_SANITIZE=address,undefined, also without a read outside its data).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_entries.h"
+
+namespace {
+
+using Entry = FuzzOutcome (*)(const uint8_t*, size_t);
+
+std::vector<FuzzSeed> kept_inputs(const char* folder) {
+  std::vector<FuzzSeed> inputs;
+  const std::filesystem::path dir = std::filesystem::path(QUINTAVELL_SOURCE_DIR) / "tests/fuzz/inputs" / folder;
+  if (!std::filesystem::is_directory(dir)) return inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    inputs.push_back({entry.path().filename().string(),
+                      {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
+  }
+  std::sort(inputs.begin(), inputs.end(), [](const FuzzSeed& a, const FuzzSeed& b) { return a.name < b.name; });
+  return inputs;
+}
+
+void expect_clean(const std::vector<FuzzSeed>& inputs, Entry entry, bool must_load) {
+  for (const FuzzSeed& input : inputs) {
+    const FuzzOutcome outcome = entry(input.bytes.data(), input.bytes.size());
+    EXPECT_EQ(outcome.fault, nullptr) << input.name << ": " << (outcome.fault != nullptr ? outcome.fault : "");
+    EXPECT_TRUE(outcome.loaded || !must_load) << input.name;
+  }
+}
+
+TEST(KeptFuzzInputs, SeedsLoadAndPlayClean) {
+  expect_clean(fuzz_seed_modules(), fuzz_load_and_render, true);
+  expect_clean(fuzz_seed_sequencer_inputs(), fuzz_sequencer, true);
+}
+
+TEST(KeptFuzzInputs, FoundInputsPlayClean) {
+  expect_clean(kept_inputs("load"), fuzz_load_and_render, false);
+  expect_clean(kept_inputs("sequencer"), fuzz_sequencer, true);
+}
+
+// A module cut inside its header does not load; no bytes at all still make a
+// module for the sequencer's entry.
+TEST(KeptFuzzInputs, EntriesTellLoadsApart) {
+  const std::vector<uint8_t> bytes = fuzz_seed_modules().front().bytes;
+  EXPECT_FALSE(fuzz_load_and_render(bytes.data(), 100).loaded);
+  EXPECT_TRUE(fuzz_load_and_render(bytes.data(), bytes.size()).loaded);
+  EXPECT_TRUE(fuzz_sequencer(nullptr, 0).loaded);
+}
+
+}  // namespace

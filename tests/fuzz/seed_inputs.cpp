@@ -1,0 +1,123 @@
+// Starting points for the fuzzers: small modules that between them use every
+// sample format and loop kind, both envelopes with sustain and loop, every
+// effect number and every volume-column kind.
+#include <random>
+
+#include "tests/fuzz/fuzz_entries.h"
+#include "tools/xm_writer/xm_writer.h"
+
+namespace {
+
+constexpr int effect_numbers = 36;  // tracker letters 0..9, A..Z
+
+XmEnvelope envelope(bool loops) {
+  XmEnvelope e;
+  e.points = {{0, 64}, {8, 32}, {16, 48}, {40, 0}};
+  e.on = true;
+  e.sustain_on = true;
+  e.sustain = 1;
+  e.loop_on = loops;
+  e.loop_start = 1;
+  e.loop_end = 2;
+  return e;
+}
+
+XmInstrument enveloped(XmSample sample, bool loops) {
+  XmInstrument ins = xm_instrument(sample);
+  ins.volume_envelope = envelope(loops);
+  ins.panning_envelope = envelope(!loops);
+  ins.fadeout = 0x0400;
+  ins.vibrato_type = 1;
+  ins.vibrato_sweep = 8;
+  ins.vibrato_depth = 4;
+  ins.vibrato_rate = 16;
+  return ins;
+}
+
+XmSample looping(XmSample s, XmLoop loop) {
+  s.loop = loop;
+  s.loop_start = 0;
+  s.loop_length = static_cast<uint32_t>(s.data.size());
+  return s;
+}
+
+// Three instruments: 8-bit forward, 16-bit ping-pong, ADPCM without a loop.
+void add_instruments(XmModule& m) {
+  m.instruments.push_back(enveloped(xm_sine_sample(32, 100), true));
+  m.instruments.push_back(enveloped(looping(xm_square_sample(64, 20000, XmSampleFormat::pcm16), XmLoop::pingpong), false));
+  XmSample adpcm = xm_sine_sample(33, 90, XmSampleFormat::adpcm);
+  adpcm.loop = XmLoop::none;
+  m.instruments.push_back(xm_instrument(adpcm));
+}
+
+// Row r of channel c: a note every other row, the effects in turn with a
+// parameter that sweeps both nibbles, the volume column in turn.
+XmCell effect_cell(int r, int c, int step) {
+  const int n = r * 4 + c + step;
+  XmCell cell;
+  if ((r + c) % 2 == 0) cell.note = static_cast<uint8_t>(37 + n % 24);  // C-3 up to B-4
+  if (r % 5 == 3) cell.note = 97;                                         // key off
+  cell.instrument = static_cast<uint8_t>(1 + n % 3);
+  cell.volume = static_cast<uint8_t>(0x10 + (n * 0x13) % 0xF0);           // every column kind in turn
+  cell.effect = static_cast<uint8_t>(n % effect_numbers);
+  cell.effect_param = static_cast<uint8_t>((n * 0x37) & 0xFF);
+  if (cell.effect == xm_fx('B') || cell.effect == xm_fx('D')) cell.effect_param &= 0x03;  // jumps stay near
+  if (cell.effect == xm_fx('F')) cell.effect_param = static_cast<uint8_t>(1 + n % 8);      // speeds, not tempos
+  return cell;
+}
+
+XmModule effects_module(uint16_t flags, int step) {
+  XmModule m;
+  m.name = "effects";
+  m.flags = flags;
+  add_instruments(m);
+  for (int p = 0; p < 2; ++p) {
+    XmPattern pattern = xm_pattern(32);
+    for (int r = 0; r < pattern.rows; ++r)
+      for (int c = 0; c < m.channels; ++c) pattern.set(r, c, effect_cell(r, c, step + p * 128));
+    m.patterns.push_back(pattern);
+  }
+  m.orders = {0, 1, 0, 2};  // pattern 2 is not stored: the loader makes it
+  m.restart_position = 1;
+  return m;
+}
+
+// Many channels, unpacked and empty patterns, a slow and a fast tempo.
+XmModule wide_module() {
+  XmModule m;
+  m.name = "wide";
+  m.channels = 32;
+  m.bpm = 255;
+  m.speed = 2;
+  add_instruments(m);
+  XmPattern unpacked = xm_pattern(8);
+  unpacked.packing = XmPacking::unpacked;
+  for (int r = 0; r < unpacked.rows; ++r)
+    for (int c = 0; c < m.channels; ++c) unpacked.set(r, c, xm_cell(c % 2 ? "C-5" : "G-2", static_cast<uint8_t>(1 + c % 3), 0x40));
+  XmPattern empty = xm_pattern(16);
+  empty.packing = XmPacking::empty;
+  m.patterns = {unpacked, empty};
+  m.orders = {0, 1, 0};
+  return m;
+}
+
+}  // namespace
+
+std::vector<FuzzSeed> fuzz_seed_modules() {
+  return {
+      {"effects_linear.xm", xm_write(effects_module(1, 0))},
+      {"effects_amiga.xm", xm_write(effects_module(0, 1))},
+      {"wide.xm", xm_write(wide_module())},
+  };
+}
+
+std::vector<FuzzSeed> fuzz_seed_sequencer_inputs() {
+  std::vector<FuzzSeed> seeds;
+  std::minstd_rand random(1);  // fixed: the same seeds on every machine
+  for (int k = 0; k < 4; ++k) {
+    std::vector<uint8_t> bytes(256 << k);  // 256, 512, 1024 and 2048 bytes
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    seeds.push_back({"random_" + std::to_string(bytes.size()), bytes});
+  }
+  return seeds;
+}

@@ -1,0 +1,57 @@
+#!/bin/sh
+# tools/fuzz/run.sh [SECONDS]
+#
+# Builds the fuzz targets when needed (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-fuzz or $QUINTAVELL_FUZZ_BUILD) and runs
+# fuzz_load and fuzz_sequencer for SECONDS each (60 unless given), from a
+# fixed seed (-seed=1), each starting from its seed corpus and the corpus of
+# earlier runs. Prints the executions and the time of each; an input that
+# crashes is kept under BUILD/fuzz-work/crashes/TARGET/. Exit status 0 when
+# neither target found a crash, 1 otherwise.
+set -eu
+
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${QUINTAVELL_FUZZ_BUILD:-$root/build-fuzz}
+shared_xm=${QUINTAVELL_SHARED_XM_DIR:-$root/../shared/xm}
+work=$build/fuzz-work
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUINTAVELL_FUZZ=ON -DQUINTAVELL_SANITIZE=address,undefined \
+    -DBUILD_TESTING=OFF -DQUINTAVELL_BENCH=OFF
+fi
+cmake --build "$build" --target fuzz_load fuzz_sequencer fuzz_seed_corpus
+
+# The shared modules join the seeds where that folder exists.
+if [ -d "$shared_xm" ]; then
+  "$build/tools/fuzz/fuzz_seed_corpus" "$work/seeds/load" "$work/seeds/sequencer" "$shared_xm"
+else
+  "$build/tools/fuzz/fuzz_seed_corpus" "$work/seeds/load" "$work/seeds/sequencer"
+fi
+
+status=0
+summary=""
+for target in load sequencer; do
+  mkdir -p "$work/corpus/$target" "$work/crashes/$target"
+  log=$work/fuzz_$target.log
+  start=$(date +%s)
+  # -timeout: an input that plays its two seconds for longer than 10 s hangs;
+  # -rss_limit_mb: a load that takes more than 2 GB is a fault too.
+  if "$build/tools/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$work/crashes/$target/" \
+      "$work/corpus/$target" "$work/seeds/$target" >"$log" 2>&1; then
+    result="no crash"
+  else
+    result="CRASH (see $log and $work/crashes/$target/)"
+    status=1
+    tail -n 40 "$log"
+  fi
+  elapsed=$(( $(date +%s) - start ))
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  summary="$summary
+fuzz_$target: ${runs:-?} executions in $elapsed s, $result"
+done
+echo "$summary"
+exit $status
