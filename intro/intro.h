@@ -40,7 +40,7 @@ extern uint32_t random_seed;
 extern int32_t fast_wave[wave_length];  // 140 .. 340
 extern int32_t slow_wave[wave_length];  // -410 .. 230
 extern int32_t wave_index;              // 0 .. 719
-extern const uint32_t colour_cycle[colour_cycle_length];
+extern uint32_t colour_cycle[colour_cycle_length];  // filled before main
 
 // The three pictures, read from bitmap resources 101, 102 and 103 at start-up.
 extern Picture logo_picture;     // 252 x 48

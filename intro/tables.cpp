@@ -47,26 +47,17 @@ constexpr uint32_t colour_cycle_entry(int32_t i) {
 
 }  // namespace
 
-// The 768 entries spelt out by the rule above, at compile time.
-#define QUINTAVELL_CYCLE4(i)                                                        \
-  colour_cycle_entry(i), colour_cycle_entry((i) + 1), colour_cycle_entry((i) + 2), \
-      colour_cycle_entry((i) + 3)
-#define QUINTAVELL_CYCLE16(i) \
-  QUINTAVELL_CYCLE4(i), QUINTAVELL_CYCLE4((i) + 4), QUINTAVELL_CYCLE4((i) + 8), QUINTAVELL_CYCLE4((i) + 12)
-#define QUINTAVELL_CYCLE64(i)                                                       \
-  QUINTAVELL_CYCLE16(i), QUINTAVELL_CYCLE16((i) + 16), QUINTAVELL_CYCLE16((i) + 32), \
-      QUINTAVELL_CYCLE16((i) + 48)
-#define QUINTAVELL_SEGMENT(s) QUINTAVELL_CYCLE64(128 * (s)), QUINTAVELL_CYCLE64(128 * (s) + 64)
+// Filled by the rule above before the program starts: the loop is smaller in
+// the program than the 3 KB table it makes.
+uint32_t colour_cycle[colour_cycle_length];
 
-constinit const uint32_t colour_cycle[colour_cycle_length] = {
-    QUINTAVELL_SEGMENT(0), QUINTAVELL_SEGMENT(1), QUINTAVELL_SEGMENT(2),
-    QUINTAVELL_SEGMENT(3), QUINTAVELL_SEGMENT(4), QUINTAVELL_SEGMENT(5),
-};
-
-#undef QUINTAVELL_SEGMENT
-#undef QUINTAVELL_CYCLE64
-#undef QUINTAVELL_CYCLE16
-#undef QUINTAVELL_CYCLE4
+namespace {
+struct ColourCycleFill {
+  ColourCycleFill() {
+    for (int32_t i = 0; i < colour_cycle_length; ++i) colour_cycle[i] = colour_cycle_entry(i);
+  }
+} colour_cycle_fill;
+}  // namespace
 
 uint32_t intro_random(uint32_t n) {
   random_seed = random_seed * 134775813u + 1u;  // the state steps modulo 2^32
