@@ -12,11 +12,15 @@ uint32_t font_pixels[672 * 16];
 uint32_t caption_pixels[82 * 12];
 
 // Reads bitmap resource `resource` as 32-bit 0x00RRGGBB pixels, top row first,
-// whatever the bitmap's own format and the screen's. The bits come as a
-// top-down 32-bit DIB of exactly the Picture's size, so a resource of another
-// size cannot write past it; one that cannot be loaded leaves the Picture black.
+// whatever the bitmap's own format and the screen's. It is loaded as a DIB
+// section, which keeps the file's colours (a compatible bitmap would hold them
+// in the screen's format, cut to 5 or 6 bits in a 16-bit mode, and the logo's
+// key green 255 would be lost). The bits come as a top-down 32-bit DIB of
+// exactly the Picture's size, so a resource of another size cannot write past
+// it; one that cannot be loaded leaves the Picture black.
 void read_picture(HINSTANCE module, WORD resource, Picture& picture) {
-  const HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(resource));
+  const HBITMAP bitmap = static_cast<HBITMAP>(
+      LoadImageA(module, MAKEINTRESOURCEA(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = picture.width;

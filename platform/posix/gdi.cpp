@@ -31,18 +31,37 @@ void bitmaps_clear() {
   live_bitmaps.clear();
 }
 
-HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {
-  HRSRC resource = FindResourceA(hInstance, lpBitmapName, RT_BITMAP);
-  const uint8_t* data =
-      static_cast<const uint8_t*>(LockResource(LoadResource(hInstance, resource)));
+namespace {
+
+// A bitmap resource as an object. A compatible bitmap (what LoadBitmapA
+// makes) holds its pixels in the screen's format of the moment, so its
+// colours are cut to that format's precision; a DIB section keeps the file's.
+HBITMAP load_bitmap(HINSTANCE instance, LPCSTR name, bool dib_section) {
+  HRSRC resource = FindResourceA(instance, name, RT_BITMAP);
+  const uint8_t* data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, resource)));
   if (!data) return nullptr;
   Bitmap* bitmap = new Bitmap;
-  if (!bitmap_file_read(data, SizeofResource(hInstance, resource), &bitmap->image)) {
+  if (!bitmap_file_read(data, SizeofResource(instance, resource), &bitmap->image)) {
     delete bitmap;
     return nullptr;
   }
+  if (!dib_section) {
+    const PlatformFormat format = screen_format();
+    for (uint32_t& pixel : bitmap->image.pixels) pixel = format_decode(format, format_encode(format, pixel));
+  }
   live_bitmaps.push_back(bitmap);
   return reinterpret_cast<HBITMAP>(bitmap);
+}
+
+}  // namespace
+
+HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {
+  return load_bitmap(hInstance, lpBitmapName, false);
+}
+
+HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+  if (type != IMAGE_BITMAP || cx != 0 || cy != 0) return nullptr;  // bitmaps at their own size only
+  return load_bitmap(hInst, name, (fuLoad & LR_CREATEDIBSECTION) != 0);
 }
 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT uStartScan, UINT cLines, LPVOID lpvBits,

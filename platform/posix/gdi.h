@@ -45,6 +45,10 @@ typedef struct tagBITMAPINFO {
 #define NULL_BRUSH 5
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+#define IMAGE_BITMAP 0
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_CREATEDIBSECTION 0x00002000
+HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 // With bits: cLines rows from scan line uStartScan as 0x00RRGGBB (biBitCount 32,
 // BI_RGB, biWidth the bitmap's width, |biHeight| its height; negative = top row
 // first). Without bits: fills the header with the bitmap's size. Returns the rows.

@@ -86,11 +86,40 @@ TEST_F(BitmapTest, BitmapBitsComeInTheScreenFormat) {
   const uint16_t expected[6] = {0x1106, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x7C10};
   EXPECT_EQ(std::memcmp(bits, expected, sizeof bits), 0);
 
+  // A compatible bitmap keeps the precision of the screen it was made on; one
+  // made on a 32-bit screen holds the file's colours.
   driver.desktop = platform_format_rgb32;
   platform_test_set_driver(driver);
   uint32_t wide[6] = {};
   EXPECT_EQ(GetBitmapBits(bitmap, sizeof wide, wide), static_cast<LONG>(sizeof wide));
+  EXPECT_EQ(wide[1], 0xFF0000u);
+  EXPECT_EQ(wide[5], 0x7B8284u) << "cut to 5-6-5 bits and widened again";
+  EXPECT_EQ(GetBitmapBits(load(file), sizeof wide, wide), static_cast<LONG>(sizeof wide));
   EXPECT_EQ(std::vector<uint32_t>(wide, wide + 6), colours);
+}
+
+TEST_F(BitmapTest, DibSectionsKeepTheFilesColoursOnAnyScreen) {
+  PlatformDriver driver;
+  driver.desktop = platform_format_rgb565;
+  platform_test_set_driver(driver);
+  const std::vector<uint8_t> file = make_bmp(24, 3, 2, false, {}, colours);
+  ASSERT_TRUE(platform_test_add_resource(bitmap_id, rt_bitmap, file.data(), file.size()));
+  const HINSTANCE module = GetModuleHandleA(nullptr);
+  HBITMAP section = static_cast<HBITMAP>(
+      LoadImageA(module, MAKEINTRESOURCEA(bitmap_id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  HBITMAP compatible =
+      static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(bitmap_id), IMAGE_BITMAP, 0, 0, 0));
+  ASSERT_NE(section, nullptr);
+  ASSERT_NE(compatible, nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  uint32_t pixels[6] = {};
+  const HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetDIBits(screen, section, 0, 2, pixels, &info, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + 6), colours);
+  EXPECT_EQ(GetDIBits(screen, compatible, 0, 2, pixels, &info, DIB_RGB_COLORS), 2);
+  EXPECT_NE(std::vector<uint32_t>(pixels, pixels + 6), colours);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(BitmapTest, DamagedFilesAreRefused) {
