@@ -6,6 +6,6 @@ if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
   cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev googletest \
-  libbenchmark-dev libpixman-1-dev \
+  libbenchmark-dev libpixman-1-dev libxmp-dev libopenmpt-dev \
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev \
   clang libclang-rt-14-dev >/dev/null
