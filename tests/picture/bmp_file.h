@@ -1,4 +1,4 @@
-// Reads the BMP files the tests look at: 4-, 8- and 24-bit BI_RGB with a
+// Reads the BMP files the tests look at: 1-, 4-, 8- and 24-bit BI_RGB with a
 // BITMAPINFOHEADER, into 0x00RRGGBB pixels, top row first. Every read is
 // checked against the file's size; a file it cannot read gives width 0.
 #pragma once
@@ -28,7 +28,7 @@ inline BmpPicture read_bmp(const std::string& path) {
   const int32_t stored_height = static_cast<int32_t>(u32(22));
   const uint32_t bits = u16(28);
   const int32_t height = stored_height < 0 ? -stored_height : stored_height;
-  if (width <= 0 || width > 4096 || height == 0 || height > 4096 || (bits != 4 && bits != 8 && bits != 24)) return picture;
+  if (width <= 0 || width > 4096 || height == 0 || height > 4096 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return picture;
   const size_t palette_at = 54;
   const size_t palette_size = bits == 24 ? 0 : (u32(46) != 0 ? u32(46) : 1u << bits);
   const size_t data_at = u32(10);
@@ -44,8 +44,9 @@ inline BmpPicture read_bmp(const std::string& path) {
       if (bits == 24) {
         colour = u32(row + 3 * static_cast<size_t>(x)) & 0xFFFFFF;
       } else {
-        const size_t index = bits == 8 ? bytes[row + static_cast<size_t>(x)]
-                                       : (bytes[row + static_cast<size_t>(x / 2)] >> (x % 2 ? 0 : 4)) & 0xF;
+        // Indices of `bits` bits, the leftmost pixel in the high bits of its byte.
+        const size_t bit = static_cast<size_t>(x) * bits;
+        const size_t index = (bytes[row + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         colour = index < palette_size ? u32(palette_at + 4 * index) & 0xFFFFFF : 0;
       }
       picture.pixels[static_cast<size_t>(y * width + x)] = colour;
