@@ -42,7 +42,7 @@ void format_describe(PlatformFormat format, DDPIXELFORMAT* out);
 // ---- counters (test_controls.cpp); any thread may count --------------------
 struct StandInCounters {
   std::atomic<int> lock_calls, flip_calls, blt_calls, restore_calls, set_display_mode_calls,
-      presented_frames, message_boxes, windows_created;
+      presented_frames, message_boxes, windows_created, default_procedure_calls;
 };
 StandInCounters& stand_in_counters();
 void sleep_record(DWORD milliseconds);  // any thread

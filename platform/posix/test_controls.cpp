@@ -53,7 +53,7 @@ void platform_test_reset() {
   for (std::atomic<int>* counter :
        {&counters.lock_calls, &counters.flip_calls, &counters.blt_calls, &counters.restore_calls,
         &counters.set_display_mode_calls, &counters.presented_frames, &counters.message_boxes,
-        &counters.windows_created})
+        &counters.windows_created, &counters.default_procedure_calls})
     *counter = 0;
   {
     std::lock_guard<std::mutex> hold(sleep_lock);
@@ -98,7 +98,8 @@ PlatformCounters platform_test_counters() {
                           counters.set_display_mode_calls,
                           counters.presented_frames,
                           counters.message_boxes,
-                          counters.windows_created};
+                          counters.windows_created,
+                          counters.default_procedure_calls};
 }
 
 void platform_test_press_key(int virtual_key) { key_down(virtual_key, window_last(), false); }

@@ -217,6 +217,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  ++stand_in_counters().default_procedure_calls;
   WNDPROC procedure = window_procedure(hWnd);
   if (!procedure) return 0;
   // The low four bits of a system command are the system's own.

@@ -59,6 +59,7 @@ struct PlatformCounters {
   int presented_frames;  // flips and blits onto the primary in windowed mode
   int message_boxes;
   int windows_created;
+  int default_procedure_calls;  // DefWindowProcA
 };
 PlatformCounters platform_test_counters();
 
