@@ -24,6 +24,7 @@ const FormatInfo formats[] = {
     {"bgr555", 2, true, 0x001F, 0x03E0, 0x7C00, SDL_PIXELFORMAT_BGR555},
     // The palette holds the 3-3-2 colours, so an index reads back like RGB332.
     {"palette8", 1, false, 0xE0, 0x1C, 0x03, SDL_PIXELFORMAT_RGB332},
+    {"rgb444", 2, true, 0x0F00, 0x00F0, 0x000F, SDL_PIXELFORMAT_RGB444},
 };
 
 // An 8-bit channel narrowed into a mask: keep its top bits.

@@ -20,7 +20,8 @@ enum PlatformFormat {
   platform_format_bgr565,   // R 0x001F, G 0x07E0, B 0xF800
   platform_format_rgb555,   // R 0x7C00, G 0x03E0, B 0x001F
   platform_format_bgr555,   // R 0x001F, G 0x03E0, B 0x7C00
-  platform_format_palette8  // 8 bits, no DDPF_RGB; the stand-in's palette is 3-3-2
+  platform_format_palette8,  // 8 bits, no DDPF_RGB; the stand-in's palette is 3-3-2
+  platform_format_rgb444     // R 0x0F00, G 0x00F0, B 0x000F: RGB, but masks no converter has
 };
 
 struct PlatformDriver {

@@ -96,6 +96,11 @@ TEST_F(DisplayTest, OpeningFailsSilentlyAtTheFirstStepThatFails) {
        driver_with([](PlatformDriver& d) { d.desktop = platform_format_palette8; }), 1},
       {"no offscreen surface", driver_with([](PlatformDriver& d) { d.offscreen_refused = true; }),
        1},
+      {"RGB masks of no converter", driver_with([](PlatformDriver& d) {
+         d.mode32 = d.mode24 = platform_format_none;
+         d.mode16 = platform_format_rgb444;
+       }),
+       0},
   };
   for (const FailureCase& failure : cases) {
     SCOPED_TRACE(failure.name);
