@@ -4,7 +4,15 @@
 // end of a gain ramp, so that no frame needs a boundary test.
 #include "player/mixer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include "player/mixer_forms.h"
 
 Voice voices[voice_count];
 MixFrame accumulation[mix_frames_max];
@@ -16,63 +24,36 @@ constexpr uint64_t zero_step_24 = 97391;              // 97391 = 256 / 44100 x 2
 constexpr int32_t ramp_length = 128;                  // frames over which a gain change is spread
 constexpr float ramp_divisor = 32640.0f;              // 32640 = 255 x 128: a gain difference per ramp frame
 constexpr float unity = 255.0f;                       // the gain that passes a value unchanged
-constexpr float fraction_unit = 1.0f / 2147483648.0f; // 2^-31: the position fraction kept to 31 bits
 
 // Positions and steps are 32.32 fixed point: whole frames above, 2^-32 frames below.
 uint64_t fixed(uint32_t whole, uint32_t fraction) { return (uint64_t{whole} << 32) | fraction; }
 uint32_t whole_frames(uint64_t q) { return static_cast<uint32_t>(q >> 32); }
 
-// The value between data[p] and data[p + 1] at position q (32.32).
-inline float interpolate(const int16_t* data, uint64_t q) {
-  uint32_t p = whole_frames(q);
-  float t = static_cast<float>(static_cast<uint32_t>(q) >> 1) * fraction_unit;  // >> 1: 31 fraction bits
-  return static_cast<float>(data[p]) + static_cast<float>(data[p + 1] - data[p]) * t;
-}
+// The form the frame loops run in; the fastest available unless chosen.
+const MixerForm* form_in_use;
+constexpr uint32_t gather_limit = 0x7FFFFFFF;  // positions up to the length must fit a signed 32-bit lane
 
-// Steady gains, two frames a pass; a silent voice only moves on.
-void mix_steady(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t* q, uint64_t step, float left,
-                float right) {
-  uint64_t at = *q;
-  if (left == 0.0f && right == 0.0f) {
-    *q = at + step * frames;  // it would add exactly nothing
-    return;
-  }
-  uint32_t n = 0;
-  for (; n + 1 < frames; n += 2) {
-    float x0 = interpolate(data, at);
-    float x1 = interpolate(data, at + step);
-    at += 2 * step;
-    out[n].left += x0 * left;
-    out[n].right += x0 * right;
-    out[n + 1].left += x1 * left;
-    out[n + 1].right += x1 * right;
-  }
-  if (n < frames) {
-    float x = interpolate(data, at);
-    at += step;
-    out[n].left += x * left;
-    out[n].right += x * right;
-  }
-  *q = at;
-}
-
-// Gains that grow by their ramp steps after every frame.
-void mix_ramp(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t* q, uint64_t step, float* left,
-              float* right, float left_step, float right_step) {
-  uint64_t at = *q;
+// Ramp gains that grow by their steps after every frame, laid out a table of
+// at most one ramp's length at a time and mixed by the form in use.
+uint64_t mix_ramp(const MixerForm* form, MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, float* left,
+                  float* right, float left_step, float right_step) {
+  alignas(32) static MixFrame gains[mix_ramp_chunk];
   float gl = *left;
   float gr = *right;
-  for (uint32_t n = 0; n < frames; ++n) {
-    float x = interpolate(data, at);
-    at += step;
-    out[n].left += x * gl;
-    out[n].right += x * gr;
-    gl += left_step;
-    gr += right_step;
+  while (frames > 0) {
+    uint32_t chunk = std::min(frames, mix_ramp_chunk);
+    for (uint32_t n = 0; n < chunk; ++n) {
+      gains[n] = {gl, gr};
+      gl += left_step;
+      gr += right_step;
+    }
+    q = form->ramp(out, chunk, data, q, step, gains);
+    out += chunk;
+    frames -= chunk;
   }
-  *q = at;
   *left = gl;
   *right = gr;
+  return q;
 }
 
 // A new ramp whenever the targets moved since the last set-up; none when
@@ -132,6 +113,8 @@ bool handle_boundary(Voice* v, uint64_t* q) {
 // One sounding voice over the stretch, run after run.
 void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
   const Sample* s = v->sample;
+  // The vector forms index the data with signed 32-bit lanes.
+  const MixerForm* form = s->length < gather_limit ? form_in_use : &mixer_form_scalar;
   const uint64_t step = fixed(v->step_integer, v->step_fraction);
   const uint64_t step_24 = (step >> 8) != 0 ? step >> 8 : zero_step_24;  // the step at 24 fraction bits
   uint64_t q = fixed(v->position, v->position_fraction);
@@ -165,7 +148,7 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
     if (ramping) {
       float left = static_cast<float>(v->current_gain_left) / unity;
       float right = static_cast<float>(v->current_gain_right) / unity;
-      mix_ramp(out, run, s->data, &q, signed_step, &left, &right, v->ramp_step_left, v->ramp_step_right);
+      q = mix_ramp(form, out, run, s->data, q, signed_step, &left, &right, v->ramp_step_left, v->ramp_step_right);
       v->current_gain_left = static_cast<int32_t>(std::lrint(left * unity));
       v->current_gain_right = static_cast<int32_t>(std::lrint(right * unity));
       v->ramp_frames -= static_cast<int32_t>(run);
@@ -175,8 +158,12 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
         v->current_gain_right = v->target_gain_right;
       }
     } else {
-      mix_steady(out, run, s->data, &q, signed_step, static_cast<float>(v->target_gain_left) / unity,
-                 static_cast<float>(v->target_gain_right) / unity);
+      const MixFrame gains = {static_cast<float>(v->target_gain_left) / unity,
+                              static_cast<float>(v->target_gain_right) / unity};
+      if (gains.left == 0.0f && gains.right == 0.0f)
+        q += signed_step * run;  // it would add exactly nothing
+      else
+        q = form->steady(out, run, s->data, q, signed_step, &gains);
     }
     out += run;
     remaining -= run;
@@ -196,8 +183,66 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
 
 }  // namespace
 
+namespace {
+
+bool runs_everywhere() { return true; }
+#if defined(__x86_64__) || defined(__i386__)
+// Asked of the processor directly (the compiler's own detection brings a 5 KB
+// runtime into the Windows program).
+bool runs_sse2() {
+  unsigned a, b, c, d;
+  return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2);
+}
+// AVX2 also needs the system to keep the 256-bit registers: OSXSAVE set and
+// XCR0 bits 1 and 2 (SSE and AVX state) enabled.
+bool runs_avx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
+#endif
+
+struct Candidate {
+  const MixerForm* form;
+  bool (*runs)();
+};
+
+// Slowest first.
+const Candidate candidates[] = {
+    {&mixer_form_scalar, runs_everywhere},
+#if defined(__x86_64__) || defined(__i386__)
+    {&mixer_form_sse2, runs_sse2},
+    {&mixer_form_avx2, runs_avx2},
+#endif
+};
+
+struct Available {
+  const MixerForm* forms[std::size(candidates)];
+  size_t count;
+};
+
+Available find_available() {
+  Available available{};
+  for (const Candidate& candidate : candidates)
+    if (candidate.runs()) available.forms[available.count++] = candidate.form;
+  return available;
+}
+
+}  // namespace
+
+std::span<const MixerForm* const> mixer_forms() {
+  static const Available available = find_available();
+  return {available.forms, available.count};
+}
+
+void mixer_use_form(const MixerForm* form) { form_in_use = form; }
+
 void mixer_mix(MixFrame* first, int32_t frame_count) {
   if (frame_count <= 0) return;
+  if (form_in_use == nullptr) form_in_use = mixer_forms().back();
   for (Voice& v : voices)
     if (v.sample != nullptr) mix_voice(&v, first, static_cast<uint32_t>(frame_count));
 }

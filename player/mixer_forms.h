@@ -1,0 +1,47 @@
+// The mixer's frame loops in each processor's form. A loop adds one voice's
+// interpolated values, times its gains, into a run of frames of the
+// accumulation area and returns the position after the run; every form gives
+// the same sums, bit for bit, as the portable one. The mixer uses the fastest
+// form this processor runs, chosen once at first use.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "player/mixer.h"
+
+// frames frames from out, reading data at the 32.32 position q, which moves
+// by step (the step's two's complement when backward) after every frame.
+// gains: one left-right pair for the whole run (steady), or one pair per
+// frame (a ramp, at most mix_ramp_chunk frames a call).
+using MixRun = uint64_t (*)(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step,
+                            const MixFrame* gains);
+
+struct MixerForm {
+  const char* name;
+  MixRun steady;
+  MixRun ramp;
+};
+
+constexpr uint32_t mix_ramp_chunk = 128;  // a ramp's length: its gains fit one table
+
+// The value between data[p] and data[p + 1] at position q: t is the fraction
+// kept to 31 bits. Every form computes these same operations in this order.
+inline float mixer_interpolate(const int16_t* data, uint64_t q) {
+  constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
+  uint32_t p = static_cast<uint32_t>(q >> 32);
+  float t = static_cast<float>(static_cast<uint32_t>(q) >> 1) * fraction_unit;  // >> 1: 31 fraction bits
+  return static_cast<float>(data[p]) + static_cast<float>(data[p + 1] - data[p]) * t;
+}
+
+// Frame by frame: the reference and the form for any processor.
+extern const MixerForm mixer_form_scalar;
+#if defined(__x86_64__) || defined(__i386__)
+extern const MixerForm mixer_form_sse2;  // 4 frames a pass
+extern const MixerForm mixer_form_avx2;  // 8 frames a pass
+#endif
+
+// The forms this processor runs, the reference first and the fastest last.
+std::span<const MixerForm* const> mixer_forms();
+// The form mixer_mix uses from now on (tests and benchmarks compare them).
+void mixer_use_form(const MixerForm* form);
