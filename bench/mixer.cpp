@@ -1,11 +1,14 @@
-// mixer_mix in nanoseconds per voice-frame: steady gains, gains ramping
-// through every frame, and voices left silent on their twins, with 1 to 64
-// voices sounding a looped sample at a step that is not a whole number.
+// mixer_mix in nanoseconds per voice-frame, in every frame-loop form this
+// processor runs: steady gains, gains ramping through every frame, and voices
+// left silent on their twins, with 1 to 64 voices sounding a looped sample at
+// a step that is not a whole number.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 #include "player/mixer.h"
+#include "player/mixer_forms.h"
 
 namespace {
 
@@ -42,7 +45,8 @@ void set_up(int sounding, Gains gains) {
   }
 }
 
-void mix(benchmark::State& state, Gains gains) {
+void mix(benchmark::State& state, const MixerForm* form, Gains gains) {
+  mixer_use_form(form);
   int sounding = static_cast<int>(state.range(0));
   set_up(sounding, gains);
   int frames = gains == Gains::ramping ? ramp_frames : stretch_frames;
@@ -61,13 +65,22 @@ void mix(benchmark::State& state, Gains gains) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_mixer_steady(benchmark::State& state) { mix(state, Gains::steady); }
-void BM_mixer_ramping(benchmark::State& state) { mix(state, Gains::ramping); }
-void BM_mixer_silent(benchmark::State& state) { mix(state, Gains::silent); }
-
 }  // namespace
 
-BENCHMARK(BM_mixer_steady)->Arg(1)->Arg(8)->Arg(32)->Arg(64);
-BENCHMARK(BM_mixer_ramping)->Arg(1)->Arg(8)->Arg(32)->Arg(64);
-BENCHMARK(BM_mixer_silent)->Arg(1)->Arg(8)->Arg(32)->Arg(64);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  struct Kind {
+    const char* name;
+    Gains gains;
+  };
+  for (const MixerForm* form : mixer_forms())
+    for (Kind kind : {Kind{"steady", Gains::steady}, Kind{"ramping", Gains::ramping}, Kind{"silent", Gains::silent}})
+      benchmark::RegisterBenchmark((std::string("BM_mixer_") + kind.name + "/" + form->name).c_str(), mix, form,
+                                   kind.gains)
+          ->Arg(1)
+          ->Arg(8)
+          ->Arg(32)
+          ->Arg(64);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -33,34 +33,19 @@ uint32_t whole_frames(uint64_t q) { return static_cast<uint32_t>(q >> 32); }
 const MixerForm* form_in_use;
 constexpr uint32_t gather_limit = 0x7FFFFFFF;  // positions up to the length must fit a signed 32-bit lane
 
-// Ramp gains that grow by their steps after every frame, laid out a table of
-// at most one ramp's length at a time and mixed by the form in use.
-uint64_t mix_ramp(const MixerForm* form, MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, float* left,
-                  float* right, float left_step, float right_step) {
-  alignas(32) static MixFrame gains[mix_ramp_chunk];
-  float gl = *left;
-  float gr = *right;
-  while (frames > 0) {
-    uint32_t chunk = std::min(frames, mix_ramp_chunk);
-    for (uint32_t n = 0; n < chunk; ++n) {
-      gains[n] = {gl, gr};
-      gl += left_step;
-      gr += right_step;
-    }
-    q = form->ramp(out, chunk, data, q, step, gains);
-    out += chunk;
-    frames -= chunk;
-  }
-  *left = gl;
-  *right = gr;
-  return q;
-}
-
 // A new ramp whenever the targets moved since the last set-up; none when
 // both sides already stand at their targets.
 void set_up_ramp(Voice* v) {
-  if (v->ramp_frames > 0 && v->target_gain_left == v->seen_gain_left && v->target_gain_right == v->seen_gain_right)
+  if (v->ramp_frames > 0) {
+    if (v->target_gain_left == v->seen_gain_left && v->target_gain_right == v->seen_gain_right) return;
+  } else if (v->target_gain_left == v->current_gain_left && v->target_gain_right == v->current_gain_right) {
+    // Steady at the targets, as most runs are: steps of 0 without dividing.
+    v->seen_gain_left = v->target_gain_left;
+    v->seen_gain_right = v->target_gain_right;
+    v->ramp_step_left = v->ramp_step_right = 0.0f;
+    v->ramp_frames = 0;
     return;
+  }
   v->seen_gain_left = v->target_gain_left;
   v->seen_gain_right = v->target_gain_right;
   v->ramp_step_left = static_cast<float>(v->target_gain_left - v->current_gain_left) / ramp_divisor;
@@ -130,12 +115,13 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
 
     uint32_t run = remaining;
     bool reaches = false;
-    if (distance < out_of_reach) {
-      uint64_t frames = ((distance >> 8) + step_24 - 1) / step_24;  // >> 8: 24 fraction bits; rounded up
-      if (frames <= remaining) {
-        run = static_cast<uint32_t>(frames);
-        reaches = true;
-      }
+    // ceil(D24 / S24) <= R exactly when D24 <= R x S24, so a boundary
+    // beyond the stretch costs no division. D24 < 2^48: a step limited to
+    // 2^48 compares the same and keeps the product within 2^58.
+    uint64_t distance_24 = distance >> 8;  // >> 8: 24 fraction bits
+    if (distance < out_of_reach && distance_24 <= remaining * std::min(step_24, out_of_reach >> 8)) {
+      run = static_cast<uint32_t>((distance_24 + step_24 - 1) / step_24);  // rounded up
+      reaches = true;
     }
     set_up_ramp(v);
     bool ramping = v->ramp_frames > 0;
@@ -146,11 +132,11 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
 
     uint64_t signed_step = forward ? step : 0 - step;
     if (ramping) {
-      float left = static_cast<float>(v->current_gain_left) / unity;
-      float right = static_cast<float>(v->current_gain_right) / unity;
-      q = mix_ramp(form, out, run, s->data, q, signed_step, &left, &right, v->ramp_step_left, v->ramp_step_right);
-      v->current_gain_left = static_cast<int32_t>(std::lrint(left * unity));
-      v->current_gain_right = static_cast<int32_t>(std::lrint(right * unity));
+      MixFrame gains = {static_cast<float>(v->current_gain_left) / unity,
+                        static_cast<float>(v->current_gain_right) / unity};
+      q = form->ramp(out, run, s->data, q, signed_step, &gains, {v->ramp_step_left, v->ramp_step_right});
+      v->current_gain_left = static_cast<int32_t>(std::lrint(gains.left * unity));
+      v->current_gain_right = static_cast<int32_t>(std::lrint(gains.right * unity));
       v->ramp_frames -= static_cast<int32_t>(run);
       if (v->ramp_frames == 0) {
         v->ramp_step_left = v->ramp_step_right = 0.0f;
@@ -158,12 +144,12 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
         v->current_gain_right = v->target_gain_right;
       }
     } else {
-      const MixFrame gains = {static_cast<float>(v->target_gain_left) / unity,
-                              static_cast<float>(v->target_gain_right) / unity};
+      MixFrame gains = {static_cast<float>(v->target_gain_left) / unity,
+                        static_cast<float>(v->target_gain_right) / unity};
       if (gains.left == 0.0f && gains.right == 0.0f)
         q += signed_step * run;  // it would add exactly nothing
       else
-        q = form->steady(out, run, s->data, q, signed_step, &gains);
+        q = form->steady(out, run, s->data, q, signed_step, &gains, {});
     }
     out += run;
     remaining -= run;

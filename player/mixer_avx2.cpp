@@ -1,6 +1,7 @@
 // The frame loops with 256-bit vectors (AVX2), for processors and systems
 // that support them: eight frames a pass, the sample pairs fetched by one
-// gather, then the rest through the portable loops. Each lane does the
+// gather, and the last frames of a run in one pass more with the lanes
+// beyond the run neither read nor written. Each lane does the
 // portable loop's operations in its order, so the sums are the same bit for
 // bit. (No FMA: a fused multiply-add would round differently.) The compiler
 // clears the upper register halves on leaving each target("avx2") function.
@@ -44,45 +45,84 @@ AVX2 inline void advance(Lanes* l, const Lanes& step) {
   l->fraction = fraction;
 }
 
-AVX2 inline __m256 interpolate(const int16_t* data, const Lanes& l) {
+// Lanes beyond a run (mask 0) read nothing and give the value 0.
+AVX2 inline __m256 interpolate(const int16_t* data, const Lanes& l, __m256i mask) {
   constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
   // One 32-bit load at data + p (scale 2: bytes per value): data[p] low, data[p + 1] high.
-  __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), l.whole, 2);
+  __m256i pairs = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(data), l.whole,
+                                              mask, 2);
   __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);  // sign-extended low halves
   __m256i second = _mm256_srai_epi32(pairs, 16);
   __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(l.fraction, 1)), _mm256_set1_ps(fraction_unit));
   return _mm256_add_ps(_mm256_cvtepi32_ps(first), _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(second, first)), t));
 }
 
-// out += value x gain over four frames (eight floats).
+// out += value x gain over four frames (eight floats), where the mask is set.
+AVX2 inline void add_to(MixFrame* out, __m256 value, __m256 gain, __m256i mask) {
+  float* at = &out->left;
+  _mm256_maskstore_ps(at, mask, _mm256_add_ps(_mm256_maskload_ps(at, mask), _mm256_mul_ps(value, gain)));
+}
 AVX2 inline void add_to(MixFrame* out, __m256 value, __m256 gain) {
   float* at = &out->left;
   _mm256_storeu_ps(at, _mm256_add_ps(_mm256_loadu_ps(at), _mm256_mul_ps(value, gain)));
 }
 
+// The gains of frames 0-3 and 4-7 of a pass as left-right pairs; the pair in
+// the low half of g moves on by change (high half 0) eight times, one add
+// after another as in the portable loop.
+struct PassGains {
+  __m256 first;
+  __m256 second;
+};
+
+AVX2 inline PassGains ramp_gains(__m128* g, __m128 change) {
+  __m128 at[8];
+  at[0] = *g;
+  for (int i = 1; i < 8; ++i) at[i] = _mm_add_ps(at[i - 1], change);
+  *g = _mm_add_ps(at[7], change);
+  return {_mm256_set_m128(_mm_movelh_ps(at[2], at[3]), _mm_movelh_ps(at[0], at[1])),
+          _mm256_set_m128(_mm_movelh_ps(at[6], at[7]), _mm_movelh_ps(at[4], at[5]))};
+}
+
 template <bool ramp>
-AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step,
-                  const MixFrame* gains) {
+AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+                  MixFrame change) {
   constexpr uint32_t lanes = 8;
+  const __m256i first_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);  // each frame's value for left and right
+  const __m256i last_four = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i all = _mm256_set1_epi32(-1);
+  Lanes at = lanes_from(q, step);
+  const Lanes step8 = {splat(static_cast<uint32_t>(high(step * lanes))), splat(static_cast<uint32_t>(low(step * lanes)))};
+  __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
+  const __m128 g_change = _mm_setr_ps(change.left, change.right, 0.0f, 0.0f);
+  const __m256 steady_gain = _mm256_setr_ps(gains->left, gains->right, gains->left, gains->right, gains->left,
+                                            gains->right, gains->left, gains->right);
   uint32_t n = 0;
-  if (frames >= lanes) {
-    Lanes at = lanes_from(q, step);
-    const Lanes step8 = {splat(static_cast<uint32_t>(high(step * lanes))), splat(static_cast<uint32_t>(low(step * lanes)))};
-    const float l = gains->left, r = gains->right;
-    const __m256 steady_gain = _mm256_setr_ps(l, r, l, r, l, r, l, r);
-    const __m256i first_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);  // each frame's value for left and right
-    const __m256i last_four = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    for (; n + lanes <= frames; n += lanes) {
-      __m256 x = interpolate(data, at);
-      add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), ramp ? _mm256_loadu_ps(&gains[n].left) : steady_gain);
-      add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four),
-             ramp ? _mm256_loadu_ps(&gains[n + 4].left) : steady_gain);
-      advance(&at, step8);
-    }
-    q += step * n;
+  for (; n + lanes <= frames; n += lanes) {
+    __m256 x = interpolate(data, at, all);
+    PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
+    add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), pass.first);
+    add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four), pass.second);
+    advance(&at, step8);
   }
-  MixRun rest = ramp ? mixer_form_scalar.ramp : mixer_form_scalar.steady;
-  return rest(out + n, frames - n, data, q, step, ramp ? gains + n : gains);
+  if (n < frames) {
+    const __m256i left = _mm256_set1_epi32(static_cast<int>(frames - n));  // frames left: lanes below it take part
+    __m256 x = interpolate(data, at, _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    PassGains pass = PassGains{steady_gain, steady_gain};
+    if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
+      alignas(32) MixFrame each[lanes] = {};
+      for (uint32_t i = 0; i < frames - n; ++i) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(&each[i]), g);
+        g = _mm_add_ps(g, g_change);
+      }
+      pass = {_mm256_load_ps(&each[0].left), _mm256_load_ps(&each[4].left)};
+    }
+    add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), pass.first, _mm256_cmpgt_epi32(left, first_four));
+    if (frames - n > lanes / 2)
+      add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four), pass.second, _mm256_cmpgt_epi32(left, last_four));
+  }
+  if (ramp) *gains = {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, 1))};
+  return q + step * frames;
 }
 
 }  // namespace

@@ -12,18 +12,17 @@
 
 // frames frames from out, reading data at the 32.32 position q, which moves
 // by step (the step's two's complement when backward) after every frame.
-// gains: one left-right pair for the whole run (steady), or one pair per
-// frame (a ramp, at most mix_ramp_chunk frames a call).
+// gains: the left-right pair of the first frame. Steady gains stay; ramp
+// gains grow by change after every frame and are left as they are after the
+// last one.
 using MixRun = uint64_t (*)(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step,
-                            const MixFrame* gains);
+                            MixFrame* gains, MixFrame change);
 
 struct MixerForm {
   const char* name;
   MixRun steady;
   MixRun ramp;
 };
-
-constexpr uint32_t mix_ramp_chunk = 128;  // a ramp's length: its gains fit one table
 
 // The value between data[p] and data[p + 1] at position q: t is the fraction
 // kept to 31 bits. Every form computes these same operations in this order.

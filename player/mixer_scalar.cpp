@@ -4,8 +4,8 @@
 
 namespace {
 
-uint64_t steady(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step,
-                const MixFrame* gains) {
+uint64_t steady(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+                MixFrame) {
   const float left = gains->left;
   const float right = gains->right;
   uint32_t n = 0;
@@ -27,14 +27,19 @@ uint64_t steady(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q,
   return q;
 }
 
-uint64_t ramp(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step,
-              const MixFrame* gains) {
+uint64_t ramp(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+              MixFrame change) {
+  float left = gains->left;
+  float right = gains->right;
   for (uint32_t n = 0; n < frames; ++n) {
     float x = mixer_interpolate(data, q);
     q += step;
-    out[n].left += x * gains[n].left;
-    out[n].right += x * gains[n].right;
+    out[n].left += x * left;
+    out[n].right += x * right;
+    left += change.left;
+    right += change.right;
   }
+  *gains = {left, right};
   return q;
 }
 

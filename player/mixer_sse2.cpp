@@ -62,25 +62,44 @@ SSE2 inline void add_to(MixFrame* out, __m128 value, __m128 gain) {
   _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), _mm_mul_ps(value, gain)));
 }
 
+// The gains of frames 0 and 1, 2 and 3 of a pass as left-right pairs; the
+// pair in the low half of g moves on by change (high half 0) four times.
+struct PassGains {
+  __m128 first;
+  __m128 second;
+};
+
+SSE2 inline PassGains ramp_gains(__m128* g, __m128 change) {
+  __m128 g1 = _mm_add_ps(*g, change);
+  __m128 g2 = _mm_add_ps(g1, change);
+  __m128 g3 = _mm_add_ps(g2, change);
+  PassGains pass = {_mm_movelh_ps(*g, g1), _mm_movelh_ps(g2, g3)};
+  *g = _mm_add_ps(g3, change);
+  return pass;
+}
+
 template <bool ramp>
-SSE2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step,
-                  const MixFrame* gains) {
+SSE2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+                  MixFrame change) {
   constexpr uint32_t lanes = 4;
   uint32_t n = 0;
   if (frames >= lanes) {
     Lanes at = lanes_from(q, step);
     const Lanes step4 = {splat(high(step * lanes)), splat(low(step * lanes))};
-    const __m128 steady_gain = _mm_setr_ps(gains->left, gains->right, gains->left, gains->right);
+    __m128 g = _mm_setr_ps(gains->left, gains->right, gains->left, gains->right);
+    const __m128 g_change = _mm_setr_ps(change.left, change.right, 0.0f, 0.0f);
     for (; n + lanes <= frames; n += lanes) {
       __m128 x = interpolate(data, at);
-      add_to(out + n, _mm_unpacklo_ps(x, x), ramp ? _mm_loadu_ps(&gains[n].left) : steady_gain);
-      add_to(out + n + 2, _mm_unpackhi_ps(x, x), ramp ? _mm_loadu_ps(&gains[n + 2].left) : steady_gain);
+      PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{g, g};
+      add_to(out + n, _mm_unpacklo_ps(x, x), pass.first);
+      add_to(out + n + 2, _mm_unpackhi_ps(x, x), pass.second);
       advance(&at, step4);
     }
     q += step * n;
+    if (ramp) *gains = {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, 1))};
   }
   MixRun rest = ramp ? mixer_form_scalar.ramp : mixer_form_scalar.steady;
-  return rest(out + n, frames - n, data, q, step, ramp ? gains + n : gains);
+  return rest(out + n, frames - n, data, q, step, gains, change);
 }
 
 }  // namespace
