@@ -1,0 +1,109 @@
+// Every vector form of the mixer's frame loops against the portable one:
+// randomized voices, samples, stretches and gain changes must leave the
+// accumulation area and the voice table identical bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "player/mixer.h"
+#include "player/mixer_forms.h"
+
+namespace {
+
+// A sample block as the loader leaves it: the values, then three more that
+// the mixer may read (here random, so that both forms must read the same).
+struct SampleBlock {
+  std::vector<uint64_t> storage;  // 8-byte units: Sample is 8-byte aligned
+  Sample* get() { return reinterpret_cast<Sample*>(storage.data()); }
+};
+
+SampleBlock random_sample(std::mt19937& random) {
+  auto pick = [&](uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
+  uint32_t length = pick(0, 7) == 0 ? pick(0, 3) : pick(1, 400);
+  SampleBlock block;
+  block.storage.resize((sizeof(Sample) + (length + 3) * sizeof(int16_t) + 7) / 8);
+  Sample* s = block.get();
+  s->length = length;
+  s->loop_type = static_cast<uint8_t>(pick(0, 3));
+  s->loop_start = 0;
+  s->loop_length = length;
+  if ((s->loop_type == 1 || s->loop_type == 2) && length > 0) {
+    s->loop_start = pick(0, length - 1);
+    s->loop_length = pick(1, length - s->loop_start);
+  }
+  const bool loud = pick(0, 1) == 0;  // full-range values, or small ones whose sums stay exact
+  for (uint32_t i = 0; i < length + 3; ++i)
+    s->data[i] = static_cast<int16_t>(loud ? pick(0, 65535) - 32768 : pick(0, 64) - 32);
+  return block;
+}
+
+// A voice anywhere its sample allows, often right at a boundary.
+void random_voice(std::mt19937& random, Voice* v, Sample* s) {
+  auto pick = [&](uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
+  const uint32_t steps[] = {0, 1, 2, 3, 37, 300};
+  v->sample = s;
+  v->step_integer = steps[pick(0, 5)];
+  v->step_fraction = pick(0, 3) == 0 ? 0 : pick(0, 0xFFFFFFFFu);
+  const uint32_t loop_end = s->loop_start + s->loop_length;
+  const uint32_t near[] = {0, s->loop_start, loop_end == 0 ? 0 : loop_end - 1, pick(0, s->length)};
+  v->position = near[pick(0, 3)];
+  v->position_fraction = pick(0, 2) == 0 ? 0xFFFFFF00u + pick(0, 255) : pick(0, 0xFFFFFFFFu);
+  v->direction = s->loop_type == 2 && v->position >= s->loop_start && v->position < loop_end ? pick(0, 1) : 0;
+  v->target_gain_left = static_cast<int32_t>(pick(0, 3) == 0 ? 0 : pick(0, 255));
+  v->target_gain_right = static_cast<int32_t>(pick(0, 3) == 0 ? 0 : pick(0, 255));
+  v->current_gain_left = pick(0, 1) ? v->target_gain_left : static_cast<int32_t>(pick(0, 255));
+  v->current_gain_right = pick(0, 1) ? v->target_gain_right : static_cast<int32_t>(pick(0, 255));
+  v->seen_gain_left = v->current_gain_left;
+  v->seen_gain_right = v->current_gain_right;
+}
+
+struct Snapshot {
+  Voice voices[voice_count];
+  MixFrame area[mix_frames_max];
+  bool operator==(const Snapshot& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
+};
+
+// One scenario: voices on the samples set up from the seed, then stretches
+// at random places of the area, with new targets now and then as a tick
+// would set.
+Snapshot play(const MixerForm* form, uint32_t seed, std::vector<SampleBlock>& samples) {
+  std::mt19937 random(seed);
+  auto pick = [&](uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
+  std::memset(voices, 0, sizeof voices);
+  const uint32_t sounding = pick(1, voice_count);
+  for (uint32_t k = 0; k < voice_count; ++k) voices[k].index = k;
+  for (uint32_t k = 0; k < sounding; ++k) random_voice(random, &voices[pick(0, voice_count - 1)], samples[pick(0, 3)].get());
+  for (MixFrame& f : accumulation)  // sums already there, -0.0 among them
+    f = {pick(0, 9) == 0 ? -0.0f : static_cast<float>(pick(0, 2000)) - 1000.5f, static_cast<float>(pick(0, 99))};
+  mixer_use_form(form);
+  for (int stretch = 0; stretch < 6; ++stretch) {
+    uint32_t first = pick(0, 1) ? 0 : pick(0, mix_frames_max - 1);
+    uint32_t count = pick(0, 2) == 0 ? mix_frames_max - first : pick(1, std::min(300u, mix_frames_max - first));
+    mixer_mix(accumulation + first, static_cast<int32_t>(count));
+    for (Voice& v : voices)
+      if (pick(0, 2) == 0) v.target_gain_left = static_cast<int32_t>(pick(0, 255));
+  }
+  Snapshot result;
+  std::memcpy(result.voices, voices, sizeof voices);
+  std::memcpy(result.area, accumulation, sizeof accumulation);
+  return result;
+}
+
+TEST(MixerForms, EveryFormSumsAsThePortableOne) {
+  const auto forms = mixer_forms();
+  ASSERT_EQ(forms.front(), &mixer_form_scalar);
+  for (const MixerForm* form : forms.subspan(1)) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+      std::mt19937 random(seed);
+      std::vector<SampleBlock> samples;
+      for (int i = 0; i < 4; ++i) samples.push_back(random_sample(random));
+      Snapshot reference = play(&mixer_form_scalar, seed, samples);
+      ASSERT_TRUE(play(form, seed, samples) == reference) << form->name << ", seed " << seed;
+    }
+  }
+  mixer_use_form(forms.back());
+}
+
+}  // namespace
