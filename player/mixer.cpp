@@ -134,7 +134,7 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
     if (ramping) {
       MixFrame gains = {static_cast<float>(v->current_gain_left) / unity,
                         static_cast<float>(v->current_gain_right) / unity};
-      q = form->ramp(out, run, s->data, q, signed_step, &gains, {v->ramp_step_left, v->ramp_step_right});
+      q = form->ramp(out, run, s, q, signed_step, &gains, {v->ramp_step_left, v->ramp_step_right});
       v->current_gain_left = static_cast<int32_t>(std::lrint(gains.left * unity));
       v->current_gain_right = static_cast<int32_t>(std::lrint(gains.right * unity));
       v->ramp_frames -= static_cast<int32_t>(run);
@@ -149,7 +149,7 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
       if (gains.left == 0.0f && gains.right == 0.0f)
         q += signed_step * run;  // it would add exactly nothing
       else
-        q = form->steady(out, run, s->data, q, signed_step, &gains, {});
+        q = form->steady(out, run, s, q, signed_step, &gains, {});
     }
     out += run;
     remaining -= run;

@@ -11,6 +11,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #define AVX2 __attribute__((target("avx2")))
 
 namespace {
@@ -24,6 +26,7 @@ struct Lanes {
 AVX2 inline __m256i splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 inline int high(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v >> 32)); }
 inline int low(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
+inline uint32_t high_of(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
 
 AVX2 inline Lanes lanes_from(uint64_t q, uint64_t step) {
   uint64_t p[8];
@@ -45,15 +48,34 @@ AVX2 inline void advance(Lanes* l, const Lanes& step) {
   l->fraction = fraction;
 }
 
-// Lanes beyond a run (mask 0) read nothing and give the value 0.
-AVX2 inline __m256 interpolate(const int16_t* data, const Lanes& l, __m256i mask) {
+// The pairs data[p], data[p + 1] as 32-bit words (data[p] low) by one
+// gather (scale 2: bytes per value); lanes beyond a run (mask 0) read
+// nothing and give 0.
+AVX2 inline __m256i gather_pairs(const int16_t* data, __m256i whole, __m256i mask) {
+  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(data), whole, mask, 2);
+}
+
+constexpr uint32_t window_values = 17;  // values the two window loads read: 16 from the base, 16 from one on
+
+// The same pairs when every p lies from base to base + 14: one load of the
+// pairs that start at even distances from base, one of those at odd ones,
+// and each lane takes its pair from the one its distance says.
+AVX2 inline __m256i window_pairs(const int16_t* data, uint32_t base, __m256i whole) {
+  __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base));
+  __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 1));
+  __m256i distance = _mm256_sub_epi32(whole, splat(base));
+  __m256i pair = _mm256_srli_epi32(distance, 1);
+  __m256i odd_lanes = _mm256_slli_epi32(distance, 31);  // the distance's low bit as the sign that blendv reads
+  return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, pair)),
+                                              _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, pair)),
+                                              _mm256_castsi256_ps(odd_lanes)));
+}
+
+AVX2 inline __m256 interpolate(__m256i pairs, __m256i fraction) {
   constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
-  // One 32-bit load at data + p (scale 2: bytes per value): data[p] low, data[p + 1] high.
-  __m256i pairs = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(data), l.whole,
-                                              mask, 2);
   __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);  // sign-extended low halves
   __m256i second = _mm256_srai_epi32(pairs, 16);
-  __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(l.fraction, 1)), _mm256_set1_ps(fraction_unit));
+  __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 1)), _mm256_set1_ps(fraction_unit));
   return _mm256_add_ps(_mm256_cvtepi32_ps(first), _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(second, first)), t));
 }
 
@@ -85,13 +107,20 @@ AVX2 inline PassGains ramp_gains(__m128* g, __m128 change) {
 }
 
 template <bool ramp>
-AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                   MixFrame change) {
   constexpr uint32_t lanes = 8;
   const __m256i first_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);  // each frame's value for left and right
   const __m256i last_four = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m256i all = _mm256_set1_epi32(-1);
+  const int16_t* data = s->data;
   Lanes at = lanes_from(q, step);
+  // Below two frames a step, forward or backward, the eight frames of a pass
+  // lie within 15 values from the lowest one's, which the window reads;
+  // near the end it reads the last values there are.
+  constexpr uint64_t two_frames = uint64_t{2} << 32;
+  const bool windowed = step + two_frames < 2 * two_frames && s->length >= window_values - 3;
+  const uint32_t last_base = s->length + 3 - window_values;  // 3: the values the loader keeps behind the sample
+  uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
   const Lanes step8 = {splat(static_cast<uint32_t>(high(step * lanes))), splat(static_cast<uint32_t>(low(step * lanes)))};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
   const __m128 g_change = _mm_setr_ps(change.left, change.right, 0.0f, 0.0f);
@@ -99,7 +128,10 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t 
                                             gains->right, gains->left, gains->right);
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
-    __m256 x = interpolate(data, at, all);
+    __m256i pairs = windowed ? window_pairs(data, std::min(high_of(lowest), last_base), at.whole)
+                             : gather_pairs(data, at.whole, _mm256_set1_epi32(-1));
+    lowest += step * lanes;
+    __m256 x = interpolate(pairs, at.fraction);
     PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
     add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), pass.first);
     add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four), pass.second);
@@ -107,7 +139,8 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t 
   }
   if (n < frames) {
     const __m256i left = _mm256_set1_epi32(static_cast<int>(frames - n));  // frames left: lanes below it take part
-    __m256 x = interpolate(data, at, _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    __m256i in_run = _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256 x = interpolate(gather_pairs(data, at.whole, in_run), at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
     if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};

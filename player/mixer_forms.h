@@ -10,12 +10,12 @@
 
 #include "player/mixer.h"
 
-// frames frames from out, reading data at the 32.32 position q, which moves
+// frames frames from out, reading the sample's data at the 32.32 position q, which moves
 // by step (the step's two's complement when backward) after every frame.
 // gains: the left-right pair of the first frame. Steady gains stay; ramp
 // gains grow by change after every frame and are left as they are after the
 // last one.
-using MixRun = uint64_t (*)(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step,
+using MixRun = uint64_t (*)(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step,
                             MixFrame* gains, MixFrame change);
 
 struct MixerForm {

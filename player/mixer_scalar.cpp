@@ -4,8 +4,9 @@
 
 namespace {
 
-uint64_t steady(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+uint64_t steady(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                 MixFrame) {
+  const int16_t* data = s->data;
   const float left = gains->left;
   const float right = gains->right;
   uint32_t n = 0;
@@ -27,8 +28,9 @@ uint64_t steady(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q,
   return q;
 }
 
-uint64_t ramp(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+uint64_t ramp(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
               MixFrame change) {
+  const int16_t* data = s->data;
   float left = gains->left;
   float right = gains->right;
   for (uint32_t n = 0; n < frames; ++n) {

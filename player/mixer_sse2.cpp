@@ -79,8 +79,9 @@ SSE2 inline PassGains ramp_gains(__m128* g, __m128 change) {
 }
 
 template <bool ramp>
-SSE2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t q, uint64_t step, MixFrame* gains,
+SSE2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                   MixFrame change) {
+  const int16_t* data = s->data;
   constexpr uint32_t lanes = 4;
   uint32_t n = 0;
   if (frames >= lanes) {
@@ -99,7 +100,7 @@ SSE2 uint64_t mix(MixFrame* out, uint32_t frames, const int16_t* data, uint64_t 
     if (ramp) *gains = {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, 1))};
   }
   MixRun rest = ramp ? mixer_form_scalar.ramp : mixer_form_scalar.steady;
-  return rest(out + n, frames - n, data, q, step, gains, change);
+  return rest(out + n, frames - n, s, q, step, gains, change);
 }
 
 }  // namespace
