@@ -202,6 +202,6 @@ Image make_logo() {
       image.at(x, y) = rgb(channel(sum.r), std::min(254, channel(sum.g)), channel(sum.b));  // never the key's green 255
     }
   }
-  reduce_colours(image, 255, key);
+  reduce_colours(image, 15, key);
   return image;
 }

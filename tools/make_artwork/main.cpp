@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  const bool written = write_palette_bmp(folder + "/logo.bmp", make_logo(), 8) &&
+  const bool written = write_palette_bmp(folder + "/logo.bmp", make_logo(), 4) &&
                        write_palette_bmp(folder + "/font.bmp", make_font(), 1) &&
                        write_palette_bmp(folder + "/caption.bmp", make_caption(), 4);
   if (!written) std::fprintf(stderr, "make_artwork: could not write the pictures\n");
