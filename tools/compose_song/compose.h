@@ -51,9 +51,10 @@ struct Song {
 // events claim the same cell field.
 bool song_to_module(const Song& song, XmModule& out);
 
-// The instruments of "Neon Drift", numbered as the composition uses them.
+// The instruments of "Neon Drift", numbered as the composition uses them; the
+// drums' envelopes are timed for a song at `bpm`.
 enum SongInstrument { kKick = 1, kSnare, kHat, kBass, kLead, kArp, kPad, kEcho };
-std::vector<XmInstrument> song_instruments();
+std::vector<XmInstrument> song_instruments(int bpm);
 
 Song neon_drift();
 // The 32-channel stress module, laid out.

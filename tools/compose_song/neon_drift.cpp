@@ -2,8 +2,9 @@
 // plucked arpeggios, a breathing pad, a lead and its echo.
 //
 // Channels: 0 kick (and the pattern loop), 1 snare, 2 hi-hat, 3 bass, 4 lead,
-// 5 arpeggio, 6 pad (and the speed changes), 7 echo. A bar is 16 rows at
-// speed 6; the drum fill bar is 32 rows at speed 3, so it lasts one bar too.
+// 5 arpeggio, 6 pad (and the speed changes), 7 echo, 8 the pad's detuned
+// twin. A bar is 16 rows at speed 6; the drum fill bar is 32 rows at speed 3,
+// so it lasts one bar too.
 #include "tools/compose_song/compose.h"
 
 #include <cstring>
@@ -11,7 +12,7 @@
 
 namespace {
 
-enum Channel { kKickCh, kSnareCh, kHatCh, kBassCh, kLeadCh, kArpCh, kPadCh, kEchoCh };
+enum Channel { kKickCh, kSnareCh, kHatCh, kBassCh, kLeadCh, kArpCh, kPadCh, kEchoCh, kPadTwinCh, kChannels };
 
 constexpr int kBar = 16;            // rows per bar at speed 6
 constexpr int kKeyOff = 97;         // the XM note number of a key-off
@@ -27,6 +28,8 @@ constexpr uint8_t kSetSpeed = 0xF;
 constexpr uint8_t kPatternLoop = 0x60;  // E6y: y = 0 marks the start, y > 0 repeats
 constexpr uint8_t kNoteCut = 0xC0;      // ECy: cut on tick y
 constexpr uint8_t kNoteDelay = 0xD0;    // EDy: start on tick y
+constexpr uint8_t kFinePortaUp = 0x10;  // E1y: the period 4 y units lower, once
+constexpr uint8_t kPadDetune = kFinePortaUp | 2;  // 8 units of 64 a semitone: 12.5 cents
 constexpr uint8_t kLeadVibrato = 0x52;  // speed 5, depth 2: a quarter semitone, 3.6 Hz
 constexpr int kEchoRows = 3;            // the echo follows 3 rows and 3 ticks later: 3.5 sixteenths
 constexpr uint8_t kEchoTicks = 3;
@@ -75,6 +78,16 @@ constexpr Drums kFourFloor{"x...x...x...x...", "....x.......x...", "c.o.c.o.c.o.
 constexpr Drums kDriving{"x...x...x...x...", "....x.......x..3", "chohchohchohchoh"};
 constexpr Drums kHatsOnly{"................", "................", "..o...o...o...o."};
 
+// The hi-hat's noise loops without end, so after the first hit of a pattern
+// its instrument number alone restarts the envelope: the note is left out.
+void hats_ring_on(SongPattern& p) {
+    Note* first = nullptr;
+    for (Note& n : p.notes)
+        if (n.channel == kHatCh && (!first || n.row < first->row)) first = &n;
+    for (Note& n : p.notes)
+        if (n.channel == kHatCh && &n != first) n.key = 0;
+}
+
 void drums(SongPattern& p, int bar, const Drums& d) {
     drum_steps(p, bar * kBar, kKickCh, kKick, d.kick);
     drum_steps(p, bar * kBar, kSnareCh, kSnare, d.snare);
@@ -82,13 +95,15 @@ void drums(SongPattern& p, int bar, const Drums& d) {
 }
 
 // Octave bass in eighths: the root on the beat, held, and an octave above
-// off the beat, cut short on tick 3.
+// off the beat, cut short on tick 3. The octave goes on with the root's
+// envelope, at its sustain level 40: volume 54 starts it as loud as 34 would
+// on a fresh envelope (54 x 40 / 64 = 34).
 void bass(SongPattern& p, int bar, Chord c) {
     const int root = key(c.semitone, c.semitone >= 4 ? 2 : 3);  // lowest root from E-2 up
     for (int beat = 0; beat < 4; ++beat) {
         const int row = bar * kBar + 4 * beat;
         note(p, {.row = row, .channel = kBassCh, .instrument = kBass, .key = root, .rows = 2});
-        note(p, {.row = row + 2, .channel = kBassCh, .instrument = kBass, .key = root + 12, .volume = 34,
+        note(p, {.row = row + 2, .channel = kBassCh, .key = root + 12, .volume = 54,
                  .fx = kExtended, .param = kNoteCut | 3});
     }
 }
@@ -112,8 +127,15 @@ void broken_chord(SongPattern& p, int bar, Chord c, int volume) {
                  .key = key(c.semitone, 3) + steps[i % 8], .volume = volume});
 }
 
-void pad(SongPattern& p, int bar, Chord c) {
-    note(p, {.row = bar * kBar, .channel = kPadCh, .instrument = kPad, .key = key(c.semitone, 3)});
+constexpr int kPadChannels[] = {kPadCh, kPadTwinCh};
+
+// The pad on its two channels, the twin raised by a fine portamento.
+void pad(SongPattern& p, int row, Chord c, int volume = -1) {
+    for (int channel : kPadChannels) {
+        const bool twin = channel == kPadTwinCh;
+        note(p, {.row = row, .channel = channel, .instrument = kPad, .key = key(c.semitone, 3), .volume = volume,
+                 .fx = twin ? kExtended : uint8_t(0), .param = twin ? kPadDetune : uint8_t(0)});
+    }
 }
 
 // A melody on the lead and its echo, one token per eighth (two rows): a note
@@ -167,7 +189,7 @@ void band(SongPattern& p, const std::vector<Chord>& chords, const Drums* beat, A
         }
         if (style == ArpStyle::chip) arp(p, int(bar) * kBar, kBar, 2, chords[bar], 28);
         else broken_chord(p, int(bar), chords[bar], 24);
-        pad(p, int(bar), chords[bar]);
+        pad(p, int(bar) * kBar, chords[bar]);
     }
 }
 
@@ -176,7 +198,7 @@ SongPattern intro() {
     for (int bar = 0; bar < 4; ++bar) {
         const Chord c = std::vector<Chord>{kAm, kF, kC, kG}[bar];
         broken_chord(p, bar, c, 12 + 4 * bar);  // fading in over the four bars
-        pad(p, bar, c);
+        pad(p, bar * kBar, c);
         if (bar >= 2) drum_steps(p, bar * kBar, kHatCh, kHat, kHatsOnly.hat);
     }
     return p;
@@ -201,8 +223,11 @@ SongPattern fill() {
     note(p, {.row = 24, .channel = kBassCh, .instrument = kBass, .key = key(kG.semitone, 2), .rows = 8,
              .hold_fx = kPortaUp, .hold_param = 0x08});  // 32 period units a tick: 8 semitones in the last beat
     arp(p, 0, 32, 4, kG, 30);
-    note(p, {.row = 0, .channel = kPadCh, .instrument = kPad, .key = key(kG.semitone, 3), .volume = 16,
-             .hold_fx = kVolumeSlide, .hold_param = 0x10});  // +1 a tick, 2 a row
+    // the pad swells from half its volume to nearly twice it over the first 24
+    // rows: +1 a tick on every other row, 2 in two rows
+    pad(p, 0, kG, 8);
+    for (int row = 1; row < 24; row += 2)
+        for (int channel : kPadChannels) p.controls.push_back({row, channel, kVolumeSlide, 0x10});
     for (int channel : {kLeadCh, kEchoCh}) {
         note(p, {.row = 24, .channel = channel, .key = kKeyOff});  // the dive fades out
         for (int row = 0; row < 32; ++row) {
@@ -270,11 +295,12 @@ SongPattern breakdown() {
 Song neon_drift() {
     Song s;
     s.name = "Neon Drift";
-    s.channels = 8;
+    s.channels = kChannels;
     s.speed = 6;
     s.bpm = 135;
-    s.instruments = song_instruments();
+    s.instruments = song_instruments(s.bpm);
     s.patterns = {intro(), intro_drums(), fill(), verse_a(), verse_b(), chorus_a(), chorus_b(), breakdown()};
+    for (SongPattern& p : s.patterns) hats_ring_on(p);
     enum { kIntro, kIntroDrums, kFill, kVerseA, kVerseB, kChorusA, kChorusB, kBreakdown };
     s.orders = {kIntro,   kIntroDrums, kFill,   kVerseA,    kVerseB, kFill,    kChorusA, kChorusB,
                 kFill,    kBreakdown,  kVerseA, kVerseB,    kFill,   kChorusA, kChorusB, kFill};

@@ -1,9 +1,10 @@
 // A listening preview of our own patterns: reads the cells with only the
-// effects our songs use (arpeggio, portamento, tone portamento, vibrato,
-// volume slide, pattern loop, note cut and delay, speed), plays each
-// channel's sample with its envelopes and fade-out, and mixes in floats with
-// the player's gain law and a 128-frame gain ramp. Not an XM player: no
-// memory rules, no Amiga periods, only what compose_song writes.
+// effects our songs use (arpeggio, portamento, fine portamento, tone
+// portamento, vibrato, volume slide, pattern loop, note cut and delay,
+// speed), plays each channel's sample with its envelopes and fade-out, and
+// mixes in floats with the player's gain law and a 128-frame gain ramp. Not
+// an XM player: parameter memories only for the effects compose_song
+// repeats, no Amiga periods, only what compose_song writes.
 #include "tools/compose_song/compose.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ struct Chan {
     bool released = false;
     double fade = 0;
     int vib_pos = 0, vib_speed = 0, vib_depth = 0, porta_speed = 0;
+    int porta_up = 0, porta_down = 0, slide = 0;  // the last parameters of effects 1, 2 and A
     int autovib_ticks = 0, autovib_pos = 0;
     XmCell pending{};  // a delayed note's cell
 };
@@ -161,6 +163,9 @@ void mix(Voice& v, float* out, int frames) {
     }
 }
 
+// An effect's parameter, or with parameter 0 the one it remembers.
+int remembered(int& memory, uint8_t param) { return memory = param ? param : memory; }
+
 void tick_effect(Chan& c, const XmCell& cell, int tick) {
     const int x = cell.effect_param >> 4, y = cell.effect_param & 15;
     c.offset = 0;
@@ -168,8 +173,16 @@ void tick_effect(Chan& c, const XmCell& cell, int tick) {
     case 0x0:
         if (cell.effect_param) c.offset = 64 * (tick % 3 == 1 ? x : tick % 3 == 2 ? y : 0);
         break;
-    case 0x1: if (tick) c.period = std::max(56.0, c.period - 4 * cell.effect_param); break;
-    case 0x2: if (tick) c.period += 4 * cell.effect_param; break;
+    case 0x1: {
+        const int p = remembered(c.porta_up, cell.effect_param);
+        if (tick) c.period = std::max(56.0, c.period - 4 * p);
+        break;
+    }
+    case 0x2: {
+        const int p = remembered(c.porta_down, cell.effect_param);
+        if (tick) c.period += 4 * p;
+        break;
+    }
     case 0x3:
         if (cell.effect_param) c.porta_speed = cell.effect_param;
         if (tick) {
@@ -191,11 +204,15 @@ void tick_effect(Chan& c, const XmCell& cell, int tick) {
             if (tick) { c.vib_pos += c.vib_speed; if (c.vib_pos > 31) c.vib_pos -= 64; }  // positions -32..31
         }
         break;
-    case 0xA:
-        if (tick) c.volume += x ? x : -y;
+    case 0xA: {
+        const int p = remembered(c.slide, cell.effect_param);
+        if (tick) c.volume += p >> 4 ? p >> 4 : -(p & 15);
         break;
+    }
     case 0xE:
         if (x == 0xC && tick == y && tick) c.volume = 0;
+        if (x == 0x1 && tick == 0) c.period -= 4 * y;  // fine portamento: once, on the first tick
+        if (x == 0x2 && tick == 0) c.period += 4 * y;
         break;
     default: break;
     }

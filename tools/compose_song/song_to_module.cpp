@@ -1,5 +1,8 @@
 // Lays a composition into XM patterns: each note becomes its cell, its held
 // effect fills the rows it lasts, and a key-off follows it where it ends.
+// Then it leaves out what the player already knows: a volume that the
+// instrument number sets anyway, and the parameter of an effect that
+// repeats the row before it and remembers its parameter.
 #include "tools/compose_song/compose.h"
 
 #include <algorithm>
@@ -34,7 +37,34 @@ int next_note_row(const SongPattern& p, int channel, int row) {
     return next;
 }
 
-bool lay_pattern(const SongPattern& sp, int channels, XmPattern& out) {
+// Effects whose parameter 0 repeats the last one given: portamento up and
+// down, tone portamento, vibrato, volume slide.
+bool remembers(uint8_t fx) { return fx == 0x1 || fx == 0x2 || fx == 0x3 || fx == 0x4 || fx == 0xA; }
+
+constexpr uint8_t kLoopStart = 0x60;  // E60: the row a pattern loop returns to
+
+// Leaves out the parameter of a remembering effect that the same channel ran
+// with the same parameter on the row before. A pattern loop's first row is
+// also played after its last one, so it keeps its parameters.
+void drop_remembered(XmPattern& p) {
+    if (p.cells.empty()) return;
+    std::vector<uint8_t> in_force;  // each channel's parameter in force on the row before
+    for (const XmCell& c : p.cells[0]) in_force.push_back(c.effect_param);
+    for (size_t row = 1; row < p.cells.size(); ++row) {
+        bool loop_start = false;
+        for (const XmCell& c : p.cells[row]) loop_start |= c.effect == 0xE && c.effect_param == kLoopStart;
+        for (size_t ch = 0; ch < p.cells[row].size(); ++ch) {
+            XmCell& c = p.cells[row][ch];
+            const bool repeats = remembers(c.effect) && c.effect == p.cells[row - 1][ch].effect;
+            const uint8_t param = repeats && c.effect_param == 0 ? in_force[ch] : c.effect_param;
+            if (repeats && param == in_force[ch] && !loop_start) c.effect_param = 0;
+            in_force[ch] = param;
+        }
+    }
+}
+
+bool lay_pattern(const SongPattern& sp, const Song& song, XmPattern& out) {
+    const int channels = song.channels;
     out = xm_pattern(static_cast<uint16_t>(sp.rows));
     out.cells.assign(sp.rows, std::vector<XmCell>(channels));
     Claims claims{channels, std::vector<uint8_t>(size_t(sp.rows) * channels)};
@@ -47,12 +77,15 @@ bool lay_pattern(const SongPattern& sp, int channels, XmPattern& out) {
         return true;
     };
     for (const Note& n : sp.notes) {
-        if (n.row >= sp.rows || n.channel >= channels) return false;
+        if (n.row >= sp.rows || n.channel >= channels || n.instrument > int(song.instruments.size())) return false;
         if (!claims.claim(n.row, n.channel, kNoteField)) return false;
         XmCell& c = cell(n.row, n.channel);
         c.note = static_cast<uint8_t>(n.key);
         c.instrument = static_cast<uint8_t>(n.instrument);
-        if (n.volume >= 0) c.volume = static_cast<uint8_t>(0x10 + n.volume);  // 0x10..0x50: set volume
+        // 0x10..0x50: set volume; an instrument number sets its sample's own
+        const bool sets_own = n.instrument > 0 && !song.instruments[n.instrument - 1].samples.empty() &&
+                              n.volume == song.instruments[n.instrument - 1].samples[0].volume;
+        if (n.volume >= 0 && !sets_own) c.volume = static_cast<uint8_t>(0x10 + n.volume);
         if (!effect(n.row, n.channel, n.fx, n.param)) return false;
         const int next = next_note_row(sp, n.channel, n.row);
         const int end = n.rows > 0 ? std::min(n.row + n.rows, next) : next;
@@ -65,6 +98,7 @@ bool lay_pattern(const SongPattern& sp, int channels, XmPattern& out) {
     }
     for (const Control& k : sp.controls)
         if (k.row >= sp.rows || !effect(k.row, k.channel, k.fx, k.param)) return false;
+    drop_remembered(out);
     return true;
 }
 
@@ -82,7 +116,7 @@ bool song_to_module(const Song& song, XmModule& out) {
     out.instruments = song.instruments;
     for (const SongPattern& sp : song.patterns) {
         out.patterns.emplace_back();
-        if (!lay_pattern(sp, song.channels, out.patterns.back())) return false;
+        if (!lay_pattern(sp, song, out.patterns.back())) return false;
     }
     return true;
 }

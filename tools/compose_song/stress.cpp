@@ -82,7 +82,7 @@ bool stress_module(XmModule& out) {
     Song s;
     s.name = "stress32";
     s.channels = kChannels;
-    s.instruments = song_instruments();
+    s.instruments = song_instruments(s.bpm);
     for (int i = 0; i < kPatterns; ++i) {
         s.patterns.push_back(busy_pattern(i));
         s.orders.push_back(uint8_t(i));
