@@ -7,6 +7,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "player/mixer.h"
 #include "player/module.h"
 #include "player/sequencer.h"
@@ -84,6 +88,42 @@ uint32_t convert_block(int16_t* out, int32_t divisor) {
   return (left_sum / output_block_frames) << 16 | right_sum / output_block_frames;
 }
 
+#if defined(__SSE2__)
+// |v| limited to 32768 as above, in four lanes: the magnitude's bits kept
+// where they do not exceed the limit's, the sign put back.
+inline __m128i limited(__m128 v) {
+  const __m128i bits = _mm_castps_si128(v);
+  const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(static_cast<int>(~sign_bit)));
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(magnitude_limit));
+  const __m128i over = _mm_cmpgt_epi32(magnitude, limit);  // signed compare: magnitudes are below 2^31
+  const __m128i kept = _mm_or_si128(_mm_andnot_si128(over, magnitude), _mm_and_si128(over, limit));
+  return _mm_or_si128(kept, _mm_xor_si128(bits, magnitude));  // bits ^ magnitude: the sign alone
+}
+
+// The block at full volume, eight values a pass, with the same results as
+// convert_block: rounding to the nearest integer, ties to even, is the
+// processor's default conversion; packing to 16 bits saturates, which is
+// the clipping; 0 - v in 16 bits read as unsigned is |v|, 32768 too.
+uint32_t convert_block_unscaled(int16_t* out) {
+  const float* accumulated = &accumulation[0].left;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;  // lanes: left, right, left, right
+  for (int i = 0; i < output_block_values; i += 8) {
+    __m128i low = _mm_cvtps_epi32(_mm_castsi128_ps(limited(_mm_loadu_ps(accumulated + i))));
+    __m128i high = _mm_cvtps_epi32(_mm_castsi128_ps(limited(_mm_loadu_ps(accumulated + i + 4))));
+    __m128i values = _mm_packs_epi32(low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), values);
+    __m128i magnitudes = _mm_max_epi16(values, _mm_sub_epi16(zero, values));
+    sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_unpacklo_epi16(magnitudes, zero), _mm_unpackhi_epi16(magnitudes, zero)));
+  }
+  alignas(16) uint32_t lane_sums[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane_sums), sums);
+  return ((lane_sums[0] + lane_sums[2]) / output_block_frames) << 16 | (lane_sums[1] + lane_sums[3]) / output_block_frames;
+}
+#else
+uint32_t convert_block_unscaled(int16_t* out) { return convert_block<false>(out, full_volume_divisor); }
+#endif
+
 }  // namespace
 
 void output_render_block() {
@@ -115,7 +155,7 @@ void output_convert_block(uint32_t block) {
   int32_t divisor = output_divisor.load(std::memory_order_relaxed);
   if (divisor <= 0) divisor = full_volume_divisor;  // never set: full volume
   int16_t* out = output_buffer + block * output_block_values;
-  uint32_t level = divisor == full_volume_divisor ? convert_block<false>(out, divisor) : convert_block<true>(out, divisor);
+  uint32_t level = divisor == full_volume_divisor ? convert_block_unscaled(out) : convert_block<true>(out, divisor);
   block_status[block].level.store(level);
 }
 
