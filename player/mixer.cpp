@@ -31,6 +31,19 @@ uint32_t whole_frames(uint64_t q) { return static_cast<uint32_t>(q >> 32); }
 
 // The form the frame loops run in; the fastest available unless chosen.
 const MixerForm* form_in_use;
+
+// gain / 255 for the gains 0..255, divided once at first use; the rare
+// gain outside them is divided where it is needed.
+constexpr int32_t gain_table_size = 256;
+float gain_factors[gain_table_size];
+bool gain_factors_ready;
+
+float gain_factor(int32_t gain) {
+  return static_cast<uint32_t>(gain) < gain_table_size ? gain_factors[gain] : static_cast<float>(gain) / unity;
+}
+
+// value % limit, without dividing when the value is already below it.
+uint64_t remainder_below(uint64_t value, uint64_t limit) { return value < limit ? value : value % limit; }
 constexpr uint32_t gather_limit = 0x7FFFFFFF;  // positions up to the length must fit a signed 32-bit lane
 
 // A new ramp whenever the targets moved since the last set-up; none when
@@ -62,7 +75,7 @@ void reflect(Voice* v, uint64_t* q, uint64_t start, uint64_t span) {
   bool fold = span < (uint64_t{1} << 63);  // else twice the span exceeds any overshoot
   if (v->direction == 0) {
     uint64_t over = *q - end;  // past the end
-    uint64_t r = fold ? over % (2 * span) : over;
+    uint64_t r = fold ? remainder_below(over, 2 * span) : over;
     v->direction = r < span ? 1 : 0;
     *q = r < span ? end - 1 - r : start + (r - span);
   } else {
@@ -70,7 +83,7 @@ void reflect(Voice* v, uint64_t* q, uint64_t start, uint64_t span) {
     // A position exactly on the start turns forward from it, not from one
     // unit below, which for a loop at frame 0 would lie before the data.
     uint64_t mirrored = under == 0 ? 0 : under - 1;
-    uint64_t r = fold ? mirrored % (2 * span) : mirrored;
+    uint64_t r = fold ? remainder_below(mirrored, 2 * span) : mirrored;
     v->direction = r < span ? 0 : 1;
     *q = r < span ? start + r : start + 2 * span - 1 - r;
   }
@@ -83,7 +96,7 @@ bool handle_boundary(Voice* v, uint64_t* q) {
   uint64_t span = fixed(s->loop_length, 0);
   uint8_t type = s->loop_length == 0 ? 0 : s->loop_type;  // a loop of no frames cannot be played
   if (type == 1) {
-    *q = start + (*q - (start + span)) % span;  // loop lengths off until inside the loop
+    *q = start + remainder_below(*q - (start + span), span);  // loop lengths off until inside the loop
     return true;
   }
   if (type == 2) {
@@ -132,8 +145,7 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
 
     uint64_t signed_step = forward ? step : 0 - step;
     if (ramping) {
-      MixFrame gains = {static_cast<float>(v->current_gain_left) / unity,
-                        static_cast<float>(v->current_gain_right) / unity};
+      MixFrame gains = {gain_factor(v->current_gain_left), gain_factor(v->current_gain_right)};
       q = form->ramp(out, run, s, q, signed_step, &gains, {v->ramp_step_left, v->ramp_step_right});
       v->current_gain_left = static_cast<int32_t>(std::lrint(gains.left * unity));
       v->current_gain_right = static_cast<int32_t>(std::lrint(gains.right * unity));
@@ -144,8 +156,7 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
         v->current_gain_right = v->target_gain_right;
       }
     } else {
-      MixFrame gains = {static_cast<float>(v->target_gain_left) / unity,
-                        static_cast<float>(v->target_gain_right) / unity};
+      MixFrame gains = {gain_factor(v->target_gain_left), gain_factor(v->target_gain_right)};
       if (gains.left == 0.0f && gains.right == 0.0f)
         q += signed_step * run;  // it would add exactly nothing
       else
@@ -229,6 +240,10 @@ void mixer_use_form(const MixerForm* form) { form_in_use = form; }
 void mixer_mix(MixFrame* first, int32_t frame_count) {
   if (frame_count <= 0) return;
   if (form_in_use == nullptr) form_in_use = mixer_forms().back();
+  if (!gain_factors_ready) {
+    for (int32_t gain = 0; gain < gain_table_size; ++gain) gain_factors[gain] = static_cast<float>(gain) / unity;
+    gain_factors_ready = true;
+  }
   for (Voice& v : voices)
     if (v.sample != nullptr) mix_voice(&v, first, static_cast<uint32_t>(frame_count));
 }
