@@ -97,7 +97,9 @@ XmEnvelope envelope(std::vector<XmEnvelopePoint> points, int sustain = -1) {
 // down to 0 one tick after `end` seconds.
 XmEnvelope decay_envelope(double attack, double decay, double end, double tick) {
     const int hold = int(attack / tick), last = int(end / tick);
-    auto at = [&](int k) { return XmEnvelopePoint{uint16_t(k), uint16_t(std::lround(64 * std::exp(-(k * tick - attack) / decay)))}; };
+    auto at = [&](int k) {
+        return XmEnvelopePoint{uint16_t(k), uint16_t(std::lround(64 * std::exp(-(k * tick - attack) / decay)))};
+    };
     std::vector<XmEnvelopePoint> points{{0, 64}, {uint16_t(hold), 64}};
     for (int k = hold + 2; k < last; k += 2) points.push_back(at(k));
     points.push_back(at(last));
@@ -116,9 +118,10 @@ XmInstrument instrument(const char* name, XmSample sample, uint8_t volume, uint8
 }
 
 // Kick: a sine swept from 160 Hz down to 45 Hz, decaying over 0.28 s, at
-// 2091 Hz (C-4 at relative note -24: 13 frames a cycle even at its highest). The sweep is
-// stored for five ticks, up to its next rising zero crossing; then one cycle
-// of 45 Hz, joined in phase, loops while the envelope decays it.
+// 2091 Hz (C-4 at relative note -24: 13 frames a cycle even at its highest).
+// The sweep is stored for five ticks, up to its next rising zero crossing;
+// then one cycle of 45.5 Hz, joined in phase, loops while the envelope decays
+// it.
 XmInstrument kick(double tick) {
     const double rate = 8363 / 4.0;
     const int cycle = 46;        // frames of the looped cycle: 2090.75 / 46 = 45.5 Hz
