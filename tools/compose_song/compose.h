@@ -53,7 +53,11 @@ bool song_to_module(const Song& song, XmModule& out);
 
 // The instruments of "Neon Drift", numbered as the composition uses them; the
 // drums' envelopes are timed for a song at `bpm`.
-enum SongInstrument { kKick = 1, kSnare, kHat, kBass, kLead, kArp, kPad, kEcho };
+enum SongInstrument { kKick = 1, kSnare, kHat, kBass, kLead, kArp, kPad, kInstrumentCount = kPad };
+// The lead's echo is written kEchoTranspose semitones lower, below the note
+// kEchoSplit (C-4), where the lead instrument keeps the echo's sample.
+constexpr int kEchoTranspose = 36;
+constexpr int kEchoSplit = 49;
 std::vector<XmInstrument> song_instruments(int bpm);
 
 Song neon_drift();

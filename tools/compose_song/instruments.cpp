@@ -208,11 +208,20 @@ XmInstrument bass() {
 
 // Lead: saw and square blended, soft attack, a gentle auto-vibrato that
 // swells in, and a long release. 16 harmonics keep its highest note (D-6,
-// 1175 Hz) below 22050 Hz, free of aliasing.
-XmInstrument lead(const char* name, uint8_t volume, uint8_t panning) {
+// 1175 Hz) below 22050 Hz, free of aliasing. Its echo is the same instrument:
+// notes below C-4 play a second copy of the wave, quieter and further right,
+// whose relative note raises them by kEchoTranspose again.
+XmInstrument lead() {
     std::vector<double> wave = additive(64, 1, saw(16));
     mix_into(wave, additive(64, 1, pulse(15, 0.5)), 0.5);
-    XmInstrument ins = instrument(name, cycle_wave(wave), volume, panning);
+    XmInstrument ins = instrument("lead", cycle_wave(wave), 40, 104);
+    XmSample echo = ins.samples[0];
+    echo.name = "echo";
+    echo.volume = 18;
+    echo.panning = 200;
+    echo.relative_note = int8_t(echo.relative_note + kEchoTranspose);
+    ins.samples.push_back(echo);
+    std::fill(ins.sample_map.begin(), ins.sample_map.begin() + kEchoSplit - 1, uint8_t(1));  // notes 1 .. C-4 - 1: slot 1
     ins.volume_envelope = envelope({{0, 10}, {2, 64}, {10, 46}, {40, 40}}, 3);
     ins.fadeout = 700;
     ins.vibrato_type = 0;     // sine
@@ -258,5 +267,5 @@ XmInstrument pad() {
 
 std::vector<XmInstrument> song_instruments(int bpm) {
     const double tick = 2.5 / bpm;  // seconds: a tick lasts 2.5 / BPM s
-    return {kick(tick), snare(tick), hat(), bass(), lead("lead", 40, 104), arp(), pad(), lead("echo", 18, 200)};
+    return {kick(tick), snare(tick), hat(), bass(), lead(), arp(), pad()};
 }

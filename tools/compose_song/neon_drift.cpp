@@ -168,7 +168,7 @@ void melody(SongPattern& p, int first_row, const char* tokens) {
         Note echo = lead;
         echo.row += kEchoRows;
         echo.channel = kEchoCh;
-        echo.instrument = glide ? 0 : kEcho;
+        echo.key -= kEchoTranspose;
         if (!glide) { echo.fx = kExtended; echo.param = kNoteDelay | kEchoTicks; }
         if (echo.row < p.rows) note(p, echo);
     }

@@ -33,6 +33,7 @@ struct Chan {
     const XmSample* sample = nullptr;
     Voice voices[2];
     int current = 0;
+    int note = 0;  // the channel's latched note, 1..96, 0 before the first
     int real_note = 0;
     double period = 0, target_period = 0, offset = 0;
     int volume = 0, panning = 128;
@@ -66,10 +67,15 @@ int envelope_at(const XmEnvelope& e, int& tick, bool released, bool advance) {
 }
 
 void start_note(Chan& c, const XmCell& cell, const XmModule& m) {
-    if (cell.instrument && cell.instrument <= m.instruments.size()) {
-        c.instrument = &m.instruments[cell.instrument - 1];
-        c.sample = c.instrument->samples.empty() ? nullptr : &c.instrument->samples[0];
-        if (!c.sample) return;
+    const bool glide = cell.effect == 3;  // tone portamento: the note and instrument stay, nothing starts
+    const bool has_note = cell.note >= 1 && cell.note <= 96;
+    if (!glide && cell.instrument && cell.instrument <= m.instruments.size()) c.instrument = &m.instruments[cell.instrument - 1];
+    if (!glide && has_note) c.note = cell.note;
+    if (!c.instrument || !c.note) return;
+    const size_t slot = c.instrument->sample_map[c.note - 1];  // the instrument's sample for the channel's note
+    c.sample = slot < c.instrument->samples.size() ? &c.instrument->samples[slot] : nullptr;
+    if (!c.sample) return;
+    if (cell.instrument) {
         c.volume = c.sample->volume;
         c.panning = c.sample->panning;
         c.env_tick = c.pan_tick = 0;
@@ -77,10 +83,10 @@ void start_note(Chan& c, const XmCell& cell, const XmModule& m) {
         c.fade = 1;
         c.autovib_ticks = c.autovib_pos = 0;
     }
-    if (!c.sample || cell.note == 0 || cell.note > 96) return;
+    if (!has_note) return;
     c.real_note = cell.note + c.sample->relative_note - 1;
     c.target_period = period_of(c.real_note, *c.sample);
-    if (cell.effect == 3) return;  // tone portamento: glide, no new start
+    if (glide) return;
     c.period = c.target_period;
     Voice& old = c.voices[c.current];
     if (old.sample) {

@@ -63,6 +63,17 @@ void drop_remembered(XmPattern& p) {
     }
 }
 
+// The sample whose volume the note's instrument number sets: the one its
+// key maps to, or without a key (the channel's note stays) the instrument's
+// only sample. Null when that is not known.
+const XmSample* reset_sample(const Song& song, const Note& n) {
+    if (n.instrument <= 0) return nullptr;
+    const XmInstrument& ins = song.instruments[n.instrument - 1];
+    const size_t slot = n.key >= 1 && n.key <= 96 ? ins.sample_map[n.key - 1] : 0;
+    const bool known = (n.key >= 1 && n.key <= 96) || ins.samples.size() == 1;
+    return known && slot < ins.samples.size() ? &ins.samples[slot] : nullptr;
+}
+
 bool lay_pattern(const SongPattern& sp, const Song& song, XmPattern& out) {
     const int channels = song.channels;
     out = xm_pattern(static_cast<uint16_t>(sp.rows));
@@ -83,8 +94,8 @@ bool lay_pattern(const SongPattern& sp, const Song& song, XmPattern& out) {
         c.note = static_cast<uint8_t>(n.key);
         c.instrument = static_cast<uint8_t>(n.instrument);
         // 0x10..0x50: set volume; an instrument number sets its sample's own
-        const bool sets_own = n.instrument > 0 && !song.instruments[n.instrument - 1].samples.empty() &&
-                              n.volume == song.instruments[n.instrument - 1].samples[0].volume;
+        const XmSample* reset = reset_sample(song, n);
+        const bool sets_own = reset && n.volume == reset->volume;
         if (n.volume >= 0 && !sets_own) c.volume = static_cast<uint8_t>(0x10 + n.volume);
         if (!effect(n.row, n.channel, n.fx, n.param)) return false;
         const int next = next_note_row(sp, n.channel, n.row);

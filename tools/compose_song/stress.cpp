@@ -51,7 +51,7 @@ constexpr uint8_t kVolumeCommands[] = {0x30, 0x40, 0x50, 0x62, 0x71, 0x82, 0x91,
 SongPattern busy_pattern(int index) {
     SongPattern p;
     for (int ch = 0; ch < kChannels; ++ch) {
-        const int instrument = 1 + (ch + index) % 8;
+        const int instrument = 1 + (ch + index) % kInstrumentCount;
         const int base = instrument <= kHat ? 49 : 25 + 12 * (ch % 4);  // drums at C-4, tones over four octaves
         for (int row = pick(2); row < p.rows; row += 1 + pick(4)) {
             const Effect& e = kEffects[pick(int(std::size(kEffects)))];
