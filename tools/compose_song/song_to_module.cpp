@@ -45,7 +45,8 @@ constexpr uint8_t kLoopStart = 0x60;  // E60: the row a pattern loop returns to
 
 // Leaves out the parameter of a remembering effect that the same channel ran
 // with the same parameter on the row before. A pattern loop's first row is
-// also played after its last one, so it keeps its parameters.
+// also played after its last one, so it keeps its parameters. (Our songs
+// break no patterns: a break's target row would need the same care.)
 void drop_remembered(XmPattern& p) {
     if (p.cells.empty()) return;
     std::vector<uint8_t> in_force;  // each channel's parameter in force on the row before
