@@ -108,6 +108,51 @@ bool handle_boundary(Voice* v, uint64_t* q) {
   return false;
 }
 
+// How far the next run goes: all the frames left, or up to the boundary.
+struct Reach {
+  uint32_t run;
+  bool reaches;
+  uint64_t boundary;
+};
+
+Reach reach(const Voice* v, uint64_t q, uint64_t step_24, uint32_t remaining) {
+  // The boundary ahead and the distance to it; at or past it counts as on it.
+  const Sample* s = v->sample;
+  bool forward = v->direction == 0;
+  uint32_t loop_end = s->loop_start + s->loop_length;
+  uint32_t edge = !forward ? s->loop_start : whole_frames(q) > loop_end ? s->length : loop_end;
+  uint64_t boundary = fixed(edge, 0);
+  uint64_t distance = forward ? (boundary > q ? boundary - q : 0) : (q > boundary ? q - boundary : 0);
+  // ceil(D24 / S24) <= R exactly when D24 <= R x S24, so a boundary beyond
+  // the stretch costs no division. D24 < 2^48: a step limited to 2^48
+  // compares the same and keeps the product within 2^58.
+  uint64_t distance_24 = distance >> 8;  // >> 8: 24 fraction bits
+  if (distance < out_of_reach && distance_24 <= remaining * std::min(step_24, out_of_reach >> 8))
+    return {static_cast<uint32_t>((distance_24 + step_24 - 1) / step_24), true, boundary};  // rounded up
+  return {remaining, false, boundary};
+}
+
+// The run has ended on the boundary. Counted at 24 fraction bits, it may
+// stop up to 255 units short: it is taken as on the boundary, so no position
+// leaves the loop. False when the voice has fallen idle.
+bool cross(Voice* v, uint64_t* q, uint64_t boundary) {
+  int64_t beyond = static_cast<int64_t>(v->direction == 0 ? *q - boundary : boundary - *q);
+  if (beyond < 0) *q = boundary;
+  return handle_boundary(v, q);
+}
+
+// A voice steady at gain 0 on both sides would add exactly nothing: for the
+// rest of the stretch only its position moves, boundary by boundary.
+void move_silently(Voice* v, uint64_t* q, uint64_t step, uint64_t step_24, uint32_t remaining) {
+  for (;;) {
+    Reach r = reach(v, *q, step_24, remaining);
+    *q += (v->direction == 0 ? step : 0 - step) * r.run;
+    remaining -= r.run;
+    if (r.reaches && !cross(v, q, r.boundary)) return;
+    if (remaining == 0) return;
+  }
+}
+
 // One sounding voice over the stretch, run after run.
 void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
   const Sample* s = v->sample;
@@ -119,37 +164,25 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
   MixFrame* out = first;
   uint32_t remaining = count;
   for (;;) {
-    // The boundary ahead and the distance to it; at or past it counts as on it.
-    bool forward = v->direction == 0;
-    uint32_t loop_end = s->loop_start + s->loop_length;
-    uint32_t edge = !forward ? s->loop_start : whole_frames(q) > loop_end ? s->length : loop_end;
-    uint64_t boundary = fixed(edge, 0);
-    uint64_t distance = forward ? (boundary > q ? boundary - q : 0) : (q > boundary ? q - boundary : 0);
-
-    uint32_t run = remaining;
-    bool reaches = false;
-    // ceil(D24 / S24) <= R exactly when D24 <= R x S24, so a boundary
-    // beyond the stretch costs no division. D24 < 2^48: a step limited to
-    // 2^48 compares the same and keeps the product within 2^58.
-    uint64_t distance_24 = distance >> 8;  // >> 8: 24 fraction bits
-    if (distance < out_of_reach && distance_24 <= remaining * std::min(step_24, out_of_reach >> 8)) {
-      run = static_cast<uint32_t>((distance_24 + step_24 - 1) / step_24);  // rounded up
-      reaches = true;
-    }
     set_up_ramp(v);
     bool ramping = v->ramp_frames > 0;
-    if (ramping && static_cast<uint32_t>(v->ramp_frames) < run) {
-      run = static_cast<uint32_t>(v->ramp_frames);
-      reaches = false;
+    if (!ramping && v->target_gain_left == 0 && v->target_gain_right == 0) {
+      move_silently(v, &q, step, step_24, remaining);
+      break;
+    }
+    Reach r = reach(v, q, step_24, remaining);
+    if (ramping && static_cast<uint32_t>(v->ramp_frames) < r.run) {
+      r.run = static_cast<uint32_t>(v->ramp_frames);
+      r.reaches = false;
     }
 
-    uint64_t signed_step = forward ? step : 0 - step;
+    uint64_t signed_step = v->direction == 0 ? step : 0 - step;
     if (ramping) {
       MixFrame gains = {gain_factor(v->current_gain_left), gain_factor(v->current_gain_right)};
-      q = form->ramp(out, run, s, q, signed_step, &gains, {v->ramp_step_left, v->ramp_step_right});
+      q = form->ramp(out, r.run, s, q, signed_step, &gains, {v->ramp_step_left, v->ramp_step_right});
       v->current_gain_left = static_cast<int32_t>(std::lrint(gains.left * unity));
       v->current_gain_right = static_cast<int32_t>(std::lrint(gains.right * unity));
-      v->ramp_frames -= static_cast<int32_t>(run);
+      v->ramp_frames -= static_cast<int32_t>(r.run);
       if (v->ramp_frames == 0) {
         v->ramp_step_left = v->ramp_step_right = 0.0f;
         v->current_gain_left = v->target_gain_left;
@@ -157,21 +190,11 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
       }
     } else {
       MixFrame gains = {gain_factor(v->target_gain_left), gain_factor(v->target_gain_right)};
-      if (gains.left == 0.0f && gains.right == 0.0f)
-        q += signed_step * run;  // it would add exactly nothing
-      else
-        q = form->steady(out, run, s, q, signed_step, &gains, {});
+      q = form->steady(out, r.run, s, q, signed_step, &gains, {});
     }
-    out += run;
-    remaining -= run;
-
-    if (reaches) {
-      // Counted at 24 fraction bits, the run may stop up to 255 units short:
-      // it is taken as on the boundary, so no position leaves the loop.
-      int64_t beyond = static_cast<int64_t>(forward ? q - boundary : boundary - q);
-      if (beyond < 0) q = boundary;
-      if (!handle_boundary(v, &q)) break;
-    }
+    out += r.run;
+    remaining -= r.run;
+    if (r.reaches && !cross(v, &q, r.boundary)) break;
     if (remaining == 0) break;
   }
   v->position = whole_frames(q);
