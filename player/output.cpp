@@ -89,29 +89,28 @@ uint32_t convert_block(int16_t* out, int32_t divisor) {
 }
 
 #if defined(__SSE2__)
-// |v| limited to 32768 as above, in four lanes: the magnitude's bits kept
-// where they do not exceed the limit's, the sign put back.
-inline __m128i limited(__m128 v) {
-  const __m128i bits = _mm_castps_si128(v);
-  const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(static_cast<int>(~sign_bit)));
-  const __m128i limit = _mm_set1_epi32(static_cast<int>(magnitude_limit));
-  const __m128i over = _mm_cmpgt_epi32(magnitude, limit);  // signed compare: magnitudes are below 2^31
-  const __m128i kept = _mm_or_si128(_mm_andnot_si128(over, magnitude), _mm_and_si128(over, limit));
-  return _mm_or_si128(kept, _mm_xor_si128(bits, magnitude));  // bits ^ magnitude: the sign alone
+// Four values rounded to the nearest integer, ties to even, by the
+// processor's default conversion. It gives 0x80000000 for every value it
+// cannot hold (|v| >= 2^31, NaN), which clips right only for negative ones:
+// where the sign is clear it becomes 0x7FFFFFFF, so that each value clips to
+// the side its sign says, as limiting |v| to 32768 first would.
+inline __m128i rounded(const float* values) {
+  const __m128 v = _mm_loadu_ps(values);
+  const __m128i r = _mm_cvtps_epi32(v);
+  const __m128i unheld = _mm_cmpeq_epi32(r, _mm_set1_epi32(static_cast<int>(sign_bit)));
+  const __m128i negative = _mm_srai_epi32(_mm_castps_si128(v), 31);
+  return _mm_xor_si128(r, _mm_andnot_si128(negative, unheld));
 }
 
 // The block at full volume, eight values a pass, with the same results as
-// convert_block: rounding to the nearest integer, ties to even, is the
-// processor's default conversion; packing to 16 bits saturates, which is
-// the clipping; 0 - v in 16 bits read as unsigned is |v|, 32768 too.
+// convert_block: packing to 16 bits saturates, which is the clipping; 0 - v
+// in 16 bits read as unsigned is |v|, 32768 too.
 uint32_t convert_block_unscaled(int16_t* out) {
   const float* accumulated = &accumulation[0].left;
   const __m128i zero = _mm_setzero_si128();
   __m128i sums = zero;  // lanes: left, right, left, right
   for (int i = 0; i < output_block_values; i += 8) {
-    __m128i low = _mm_cvtps_epi32(_mm_castsi128_ps(limited(_mm_loadu_ps(accumulated + i))));
-    __m128i high = _mm_cvtps_epi32(_mm_castsi128_ps(limited(_mm_loadu_ps(accumulated + i + 4))));
-    __m128i values = _mm_packs_epi32(low, high);
+    __m128i values = _mm_packs_epi32(rounded(accumulated + i), rounded(accumulated + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), values);
     __m128i magnitudes = _mm_max_epi16(values, _mm_sub_epi16(zero, values));
     sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_unpacklo_epi16(magnitudes, zero), _mm_unpackhi_epi16(magnitudes, zero)));
