@@ -55,12 +55,12 @@ AVX2 inline __m256i gather_pairs(const int16_t* data, __m256i whole, __m256i mas
   return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(data), whole, mask, 2);
 }
 
-constexpr uint32_t window_values = 17;  // values the two window loads read: 16 from the base, 16 from one on
+constexpr uint32_t wide_values = 17;  // values the two wide loads read: 16 from the base, 16 from one on
 
 // The same pairs when every p lies from base to base + 14: one load of the
 // pairs that start at even distances from base, one of those at odd ones,
 // and each lane takes its pair from the one its distance says.
-AVX2 inline __m256i window_pairs(const int16_t* data, uint32_t base, __m256i whole) {
+AVX2 inline __m256i wide_window(const int16_t* data, uint32_t base, __m256i whole) {
   __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base));
   __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 1));
   __m256i distance = _mm256_sub_epi32(whole, splat(base));
@@ -71,12 +71,36 @@ AVX2 inline __m256i window_pairs(const int16_t* data, uint32_t base, __m256i who
                                               _mm256_castsi256_ps(odd_lanes)));
 }
 
-AVX2 inline __m256 interpolate(__m256i pairs, __m256i fraction) {
-  constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
+// Each lane's value at p and the difference to the one at p + 1.
+struct Values {
+  __m256 first;
+  __m256 difference;
+};
+
+AVX2 inline Values values_of(__m256i pairs) {
   __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);  // sign-extended low halves
   __m256i second = _mm256_srai_epi32(pairs, 16);
+  return {_mm256_cvtepi32_ps(first), _mm256_cvtepi32_ps(_mm256_sub_epi32(second, first))};
+}
+
+constexpr uint32_t narrow_values = 9;  // values the two narrow loads read: 8 from the base, 8 from one on
+
+// The same when every p lies from base to base + 6: the eight values from
+// base and the eight from base + 1 as floats, each lane taking the ones at
+// its distance. Whole numbers below 2^17, their difference is exact.
+AVX2 inline Values narrow_window(const int16_t* data, uint32_t base, __m256i whole) {
+  __m256 here = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base))));
+  __m256 next =
+      _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 1))));
+  __m256i distance = _mm256_sub_epi32(whole, splat(base));
+  __m256 first = _mm256_permutevar8x32_ps(here, distance);
+  return {first, _mm256_sub_ps(_mm256_permutevar8x32_ps(next, distance), first)};
+}
+
+AVX2 inline __m256 interpolate(Values values, __m256i fraction) {
+  constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
   __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 1)), _mm256_set1_ps(fraction_unit));
-  return _mm256_add_ps(_mm256_cvtepi32_ps(first), _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(second, first)), t));
+  return _mm256_add_ps(values.first, _mm256_mul_ps(values.difference, t));
 }
 
 // out += value x gain over four frames (eight floats), where the mask is set.
@@ -115,11 +139,15 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
   const int16_t* data = s->data;
   Lanes at = lanes_from(q, step);
   // Below two frames a step, forward or backward, the eight frames of a pass
-  // lie within 15 values from the lowest one's, which the window reads;
-  // near the end it reads the last values there are.
+  // lie within 15 values from the lowest one's, which the wide window reads;
+  // at 6/7 frame or less within 7, which the narrow one reads. Near the end
+  // the windows read the last values there are (3 kept behind the sample).
   constexpr uint64_t two_frames = uint64_t{2} << 32;
-  const bool windowed = step + two_frames < 2 * two_frames && s->length >= window_values - 3;
-  const uint32_t last_base = s->length + 3 - window_values;  // 3: the values the loader keeps behind the sample
+  constexpr uint64_t six_frames = uint64_t{6} << 32;
+  const uint64_t stride = step >> 63 ? 0 - step : step;
+  const bool wide = stride < two_frames && s->length + 3 >= wide_values;
+  const bool narrow = wide && stride * (lanes - 1) <= six_frames;
+  const uint32_t last_base = s->length + 3 - (narrow ? narrow_values : wide_values);
   uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
   const Lanes step8 = {splat(static_cast<uint32_t>(high(step * lanes))), splat(static_cast<uint32_t>(low(step * lanes)))};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
@@ -128,10 +156,12 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
                                             gains->right, gains->left, gains->right);
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
-    __m256i pairs = windowed ? window_pairs(data, std::min(high_of(lowest), last_base), at.whole)
-                             : gather_pairs(data, at.whole, _mm256_set1_epi32(-1));
+    const uint32_t base = std::min(high_of(lowest), last_base);
     lowest += step * lanes;
-    __m256 x = interpolate(pairs, at.fraction);
+    Values values = narrow ? narrow_window(data, base, at.whole)
+                           : values_of(wide ? wide_window(data, base, at.whole)
+                                            : gather_pairs(data, at.whole, _mm256_set1_epi32(-1)));
+    __m256 x = interpolate(values, at.fraction);
     PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
     add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), pass.first);
     add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four), pass.second);
@@ -140,7 +170,7 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
   if (n < frames) {
     const __m256i left = _mm256_set1_epi32(static_cast<int>(frames - n));  // frames left: lanes below it take part
     __m256i in_run = _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    __m256 x = interpolate(gather_pairs(data, at.whole, in_run), at.fraction);
+    __m256 x = interpolate(values_of(gather_pairs(data, at.whole, in_run)), at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
     if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};
