@@ -213,6 +213,8 @@ bool runs_sse2() {
   unsigned a, b, c, d;
   return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2);
 }
+#endif
+#if defined(__x86_64__)
 // AVX2 also needs the system to keep the 256-bit registers: OSXSAVE set and
 // XCR0 bits 1 and 2 (SSE and AVX state) enabled.
 bool runs_avx2() {
@@ -235,6 +237,8 @@ const Candidate candidates[] = {
     {&mixer_form_scalar, runs_everywhere},
 #if defined(__x86_64__) || defined(__i386__)
     {&mixer_form_sse2, runs_sse2},
+#endif
+#if defined(__x86_64__)
     {&mixer_form_avx2, runs_avx2},
 #endif
 };

@@ -1,5 +1,5 @@
-// The frame loops with 256-bit vectors (AVX2), for processors and systems
-// that support them: eight frames a pass, the sample pairs fetched by one
+// The frame loops with 256-bit vectors (AVX2), for x86-64 processors and
+// systems that support them: eight frames a pass, the sample pairs fetched by one
 // gather, and the last frames of a run in one pass more with the lanes
 // beyond the run neither read nor written. Each lane does the
 // portable loop's operations in its order, so the sums are the same bit for
@@ -7,7 +7,7 @@
 // clears the upper register halves on leaving each target("avx2") function.
 #include "player/mixer_forms.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 

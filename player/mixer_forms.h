@@ -37,7 +37,12 @@ inline float mixer_interpolate(const int16_t* data, uint64_t q) {
 extern const MixerForm mixer_form_scalar;
 #if defined(__x86_64__) || defined(__i386__)
 extern const MixerForm mixer_form_sse2;  // 4 frames a pass
-extern const MixerForm mixer_form_avx2;  // 8 frames a pass
+#endif
+#if defined(__x86_64__)
+// 8 frames a pass. Not in the i686 (Windows) program: there the SSE2 form
+// keeps up with the sound many times over, and this one would only add to
+// the program's size.
+extern const MixerForm mixer_form_avx2;
 #endif
 
 // The forms this processor runs, the reference first and the fastest last.
