@@ -1,7 +1,8 @@
 // mixer_mix in nanoseconds per voice-frame, in every frame-loop form this
 // processor runs: steady gains, gains ramping through every frame, and voices
 // left silent on their twins, with 1 to 64 voices sounding a looped sample at
-// a step that is not a whole number.
+// a step that is not a whole number (about 1.37, and about 0.37 for slow
+// steady voices, which the vector forms read from a narrower window).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -16,7 +17,7 @@ constexpr uint32_t sample_frames = 4096;
 constexpr int stretch_frames = 1024;  // one output block
 constexpr int ramp_frames = 128;      // a stretch that one ramp fills
 
-enum class Gains { steady, ramping, silent };
+enum class Gains { steady, slow, ramping, silent };
 
 Sample* looped_sample() {
   alignas(8) static uint8_t block[sizeof(Sample) + (sample_frames + 3) * sizeof(int16_t)];
@@ -36,7 +37,7 @@ void set_up(int sounding, Gains gains) {
     Voice& v = voices[k];
     v.index = static_cast<uint32_t>(k);
     v.sample = s;
-    v.step_integer = 1;
+    v.step_integer = gains == Gains::slow ? 0 : 1;
     v.step_fraction = 0x5E000000u + static_cast<uint32_t>(k) * 0x10000u;  // about 1.37, a little apart
     int32_t left = gains == Gains::silent ? 0 : 100 + k;
     int32_t right = gains == Gains::silent ? 0 : 155 - k;
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     Gains gains;
   };
   for (const MixerForm* form : mixer_forms())
-    for (Kind kind : {Kind{"steady", Gains::steady}, Kind{"ramping", Gains::ramping}, Kind{"silent", Gains::silent}})
+    for (Kind kind : {Kind{"steady", Gains::steady}, Kind{"slow", Gains::slow}, Kind{"ramping", Gains::ramping},
+                      Kind{"silent", Gains::silent}})
       benchmark::RegisterBenchmark((std::string("BM_mixer_") + kind.name + "/" + form->name).c_str(), mix, form,
                                    kind.gains)
           ->Arg(1)
