@@ -127,9 +127,16 @@ Reach reach(const Voice* v, uint64_t q, uint64_t step_24, uint32_t remaining) {
   // the stretch costs no division. D24 < 2^48: a step limited to 2^48
   // compares the same and keeps the product within 2^58.
   uint64_t distance_24 = distance >> 8;  // >> 8: 24 fraction bits
-  if (distance < out_of_reach && distance_24 <= remaining * std::min(step_24, out_of_reach >> 8))
-    return {static_cast<uint32_t>((distance_24 + step_24 - 1) / step_24), true, boundary};  // rounded up
-  return {remaining, false, boundary};
+  if (distance >= out_of_reach || distance_24 > remaining * std::min(step_24, out_of_reach >> 8))
+    return {remaining, false, boundary};
+  uint64_t frames = (distance_24 + step_24 - 1) / step_24;  // rounded up
+  // At 24 fraction bits the last of those frames can lie up to 255 units a
+  // frame beyond the boundary. Backward onto a loop at frame 0 that would be
+  // before the data: the run ends a frame earlier, already past the start,
+  // and turns there. ((frames - 1) x S24 < D24 keeps the product below 2^57.)
+  const uint64_t step = fixed(v->step_integer, v->step_fraction);
+  if (!forward && edge == 0 && frames > 1 && (frames - 1) * step > distance) --frames;
+  return {static_cast<uint32_t>(frames), true, boundary};
 }
 
 // The run has ended on the boundary. Counted at 24 fraction bits, it may

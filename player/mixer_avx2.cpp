@@ -1,10 +1,11 @@
 // The frame loops with 256-bit vectors (AVX2), for x86-64 processors and
-// systems that support them: eight frames a pass, the sample pairs fetched by one
-// gather, and the last frames of a run in one pass more with the lanes
-// beyond the run neither read nor written. Each lane does the
-// portable loop's operations in its order, so the sums are the same bit for
-// bit. (No FMA: a fused multiply-add would round differently.) The compiler
-// clears the upper register halves on leaving each target("avx2") function.
+// systems that support them: eight frames a pass, the sample values read
+// from a window of two loads where the step is below two frames and by a
+// gather otherwise, and the last frames of a run in one pass more with the
+// lanes beyond the run neither read nor written. Each lane does the portable
+// loop's operations in its order, so the sums are the same bit for bit. (No
+// FMA: a fused multiply-add would round differently.) The compiler clears
+// the upper register halves on leaving each target("avx2") function.
 #include "player/mixer_forms.h"
 
 #if defined(__x86_64__)
@@ -26,7 +27,6 @@ struct Lanes {
 AVX2 inline __m256i splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 inline int high(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v >> 32)); }
 inline int low(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
-inline uint32_t high_of(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
 
 AVX2 inline Lanes lanes_from(uint64_t q, uint64_t step) {
   uint64_t p[8];
@@ -44,7 +44,7 @@ AVX2 inline void advance(Lanes* l, const Lanes& step) {
   __m256i fraction = _mm256_add_epi32(l->fraction, step.fraction);
   // The sum wrapped where it is below the step: max(sum, step) != sum.
   __m256i kept = _mm256_cmpeq_epi32(_mm256_max_epu32(fraction, step.fraction), fraction);  // -1: no carry
-  l->whole = _mm256_add_epi32(_mm256_add_epi32(l->whole, step.whole), _mm256_add_epi32(kept, splat(1)));
+  l->whole = _mm256_add_epi32(_mm256_add_epi32(l->whole, step.whole), _mm256_add_epi32(kept, splat(1)));  // + carry
   l->fraction = fraction;
 }
 
@@ -156,7 +156,7 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
                                             gains->right, gains->left, gains->right);
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
-    const uint32_t base = std::min(high_of(lowest), last_base);
+    const uint32_t base = std::min(static_cast<uint32_t>(lowest >> 32), last_base);
     lowest += step * lanes;
     Values values = narrow ? narrow_window(data, base, at.whole)
                            : values_of(wide ? wide_window(data, base, at.whole)

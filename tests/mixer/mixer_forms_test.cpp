@@ -106,4 +106,39 @@ TEST(MixerForms, EveryFormSumsAsThePortableOne) {
   mixer_use_form(forms.back());
 }
 
+// Counted at 24 fraction bits, a backward run onto a ping-pong loop at
+// frame 0 could take one frame too many, 254 units of 2^-32 frame before the
+// data: from 2.00000100 at a step of 1.000000FF, frame 2 would lie at
+// -0.000000FE. Every form turns after two frames instead.
+TEST(MixerForms, BackwardRunNeverReadsBeforeTheData) {
+  std::vector<uint64_t> storage((sizeof(Sample) + 11 * sizeof(int16_t) + 7) / 8);
+  Sample* s = reinterpret_cast<Sample*>(storage.data());
+  *s = Sample{};
+  s->length = 8;
+  s->loop_length = 8;
+  s->loop_type = 2;
+  for (int i = 0; i < 11; ++i) s->data[i] = static_cast<int16_t>(100 * (i + 1));
+  for (const MixerForm* form : mixer_forms()) {
+    std::memset(voices, 0, sizeof voices);
+    std::memset(accumulation, 0, sizeof accumulation);
+    Voice& v = voices[0];
+    v.sample = s;
+    v.direction = 1;
+    v.step_integer = 1;
+    v.step_fraction = 0xFF;
+    v.position = 2;
+    v.position_fraction = 0x100;
+    v.target_gain_left = v.current_gain_left = v.seen_gain_left = 255;
+    mixer_use_form(form);
+    mixer_mix(accumulation, 3);
+    EXPECT_EQ(accumulation[0].left, 300.0f) << form->name;
+    EXPECT_EQ(accumulation[1].left, 200.0f) << form->name;
+    EXPECT_EQ(accumulation[2].left, mixer_interpolate(s->data, 0xFD)) << form->name;  // turned forward at 0.000000FD
+    EXPECT_EQ(v.direction, 0u) << form->name;
+    EXPECT_EQ(v.position, 1u) << form->name;
+    EXPECT_EQ(v.position_fraction, 0x1FCu) << form->name;
+  }
+  mixer_use_form(mixer_forms().back());
+}
+
 }  // namespace
