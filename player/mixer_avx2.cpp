@@ -25,18 +25,23 @@ struct Lanes {
 };
 
 AVX2 inline __m256i splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
-inline int high(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v >> 32)); }
-inline int low(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
 
+// Frames 0-3 and 4-7 as 64-bit positions, their halves then gathered into
+// one vector each: the shuffle takes them two frames from each half of both
+// and in the order 0 1 4 5 2 3 6 7, which the 64-bit permute puts right.
 AVX2 inline Lanes lanes_from(uint64_t q, uint64_t step) {
-  uint64_t p[8];
-  for (uint64_t& at : p) {
-    at = q;
-    q += step;
-  }
-  return {_mm256_setr_epi32(high(p[0]), high(p[1]), high(p[2]), high(p[3]), high(p[4]), high(p[5]), high(p[6]),
-                            high(p[7])),
-          _mm256_setr_epi32(low(p[0]), low(p[1]), low(p[2]), low(p[3]), low(p[4]), low(p[5]), low(p[6]), low(p[7]))};
+  const __m256i first = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(q)),
+                                         _mm256_setr_epi64x(0, static_cast<long long>(step),
+                                                            static_cast<long long>(2 * step),
+                                                            static_cast<long long>(3 * step)));
+  const __m256 low_four = _mm256_castsi256_ps(first);
+  const __m256 high_four =
+      _mm256_castsi256_ps(_mm256_add_epi64(first, _mm256_set1_epi64x(static_cast<long long>(4 * step))));
+  constexpr int high_halves = 0xDD;  // 32-bit elements 1 and 3 of each half of both
+  constexpr int low_halves = 0x88;   // elements 0 and 2
+  constexpr int frame_order = 0xD8;  // 64-bit elements 0 2 1 3
+  return {_mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low_four, high_four, high_halves)), frame_order),
+          _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low_four, high_four, low_halves)), frame_order)};
 }
 
 // Adds the eight-frame step to every lane, the fraction's carry into the whole.
@@ -149,7 +154,7 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
   const bool narrow = wide && stride * (lanes - 1) <= six_frames;
   const uint32_t last_base = s->length + 3 - (narrow ? narrow_values : wide_values);
   uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
-  const Lanes step8 = {splat(static_cast<uint32_t>(high(step * lanes))), splat(static_cast<uint32_t>(low(step * lanes)))};
+  const Lanes step8 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes))};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
   const __m128 g_change = _mm_setr_ps(change.left, change.right, 0.0f, 0.0f);
   const __m256 steady_gain = _mm256_setr_ps(gains->left, gains->right, gains->left, gains->right, gains->left,
@@ -170,7 +175,13 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
   if (n < frames) {
     const __m256i left = _mm256_set1_epi32(static_cast<int>(frames - n));  // frames left: lanes below it take part
     __m256i in_run = _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    __m256 x = interpolate(values_of(gather_pairs(data, at.whole, in_run)), at.fraction);
+    // Backward, the lowest frame is now the run's last; the lanes beyond the
+    // run take whatever the window gives and are neither added nor stored.
+    uint64_t tail_lowest = step >> 63 ? q + (frames - 1) * step : q + n * step;
+    const uint32_t base = std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
+    Values values = narrow ? narrow_window(data, base, at.whole)
+                           : values_of(wide ? wide_window(data, base, at.whole) : gather_pairs(data, at.whole, in_run));
+    __m256 x = interpolate(values, at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
     if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};
