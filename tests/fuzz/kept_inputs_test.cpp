@@ -1,5 +1,6 @@
-// Every input the fuzzers start from or once broke on, run again through the
-// fuzzers' own entry functions: each plays clean (built with
+// Every input the fuzzers start from, the corpus they built (minimised, under
+// corpus/) and every input that once broke them (under inputs/), run again
+// through the fuzzers' own entry functions: each plays clean (built with
 // -DQUINTAVELL_SANITIZE=address,undefined, also without a read outside its data).
 #include <gtest/gtest.h>
 
@@ -16,9 +17,10 @@ namespace {
 
 using Entry = FuzzOutcome (*)(const uint8_t*, size_t);
 
+// The files of tests/fuzz/FOLDER, by name; none when it does not exist.
 std::vector<FuzzSeed> kept_inputs(const char* folder) {
   std::vector<FuzzSeed> inputs;
-  const std::filesystem::path dir = std::filesystem::path(QUINTAVELL_SOURCE_DIR) / "tests/fuzz/inputs" / folder;
+  const std::filesystem::path dir = std::filesystem::path(QUINTAVELL_SOURCE_DIR) / "tests/fuzz" / folder;
   if (!std::filesystem::is_directory(dir)) return inputs;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
@@ -43,9 +45,14 @@ TEST(KeptFuzzInputs, SeedsLoadAndPlayClean) {
   expect_clean(fuzz_seed_sequencer_inputs(), fuzz_sequencer, true);
 }
 
-TEST(KeptFuzzInputs, FoundInputsPlayClean) {
-  expect_clean(kept_inputs("load"), fuzz_load_and_render, false);
-  expect_clean(kept_inputs("sequencer"), fuzz_sequencer, true);
+TEST(KeptFuzzInputs, CorpusPlaysClean) {
+  expect_clean(kept_inputs("corpus/load"), fuzz_load_and_render, false);
+  expect_clean(kept_inputs("corpus/sequencer"), fuzz_sequencer, true);
+}
+
+TEST(KeptFuzzInputs, InputsThatBrokeThePlayerPlayClean) {
+  expect_clean(kept_inputs("inputs/load"), fuzz_load_and_render, false);
+  expect_clean(kept_inputs("inputs/sequencer"), fuzz_sequencer, true);
 }
 
 // A module cut inside its header does not load; no bytes at all still make a

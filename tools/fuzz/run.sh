@@ -4,8 +4,9 @@
 # Builds the fuzz targets when needed (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-fuzz or $QUINTAVELL_FUZZ_BUILD) and runs
 # fuzz_load and fuzz_sequencer for SECONDS each (60 unless given), from a
-# fixed seed (-seed=1), each starting from its seed corpus, the inputs kept
-# under tests/fuzz/inputs/TARGET/ and the corpus of earlier runs. Prints the executions and the time of each; an input that
+# fixed seed (-seed=1), each starting from its seed corpus, the corpus and
+# the crash inputs kept under tests/fuzz/corpus/TARGET/ and
+# tests/fuzz/inputs/TARGET/, and the corpus of earlier runs. Prints the executions and the time of each; an input that
 # crashes is kept under BUILD/fuzz-work/crashes/TARGET/. Exit status 0 when
 # neither target found a crash, 1 otherwise.
 set -eu
@@ -35,6 +36,8 @@ status=0
 summary=""
 for target in load sequencer; do
   mkdir -p "$work/corpus/$target" "$work/crashes/$target"
+  corpus=$root/tests/fuzz/corpus/$target
+  [ -d "$corpus" ] || corpus=""
   kept=$root/tests/fuzz/inputs/$target
   [ -d "$kept" ] || kept=""
   log=$work/fuzz_$target.log
@@ -43,7 +46,7 @@ for target in load sequencer; do
   # -rss_limit_mb: a load that takes more than 2 GB is a fault too.
   if "$build/tools/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/crashes/$target/" \
-      "$work/corpus/$target" "$work/seeds/$target" ${kept:+"$kept"} >"$log" 2>&1; then
+      "$work/corpus/$target" "$work/seeds/$target" ${corpus:+"$corpus"} ${kept:+"$kept"} >"$log" 2>&1; then
     result="no crash"
   else
     result="CRASH (see $log and $work/crashes/$target/)"
