@@ -31,6 +31,7 @@ uint32_t whole_frames(uint64_t q) { return static_cast<uint32_t>(q >> 32); }
 
 // The form the frame loops run in; the fastest available unless chosen.
 const MixerForm* form_in_use;
+constexpr uint32_t gather_limit = 0x7FFFFFFF;  // positions up to the length must fit a signed 32-bit lane
 
 // gain / 255 for the gains 0..255, divided once at first use; the rare
 // gain outside them is divided where it is needed.
@@ -44,7 +45,6 @@ float gain_factor(int32_t gain) {
 
 // value % limit, without dividing when the value is already below it.
 uint64_t remainder_below(uint64_t value, uint64_t limit) { return value < limit ? value : value % limit; }
-constexpr uint32_t gather_limit = 0x7FFFFFFF;  // positions up to the length must fit a signed 32-bit lane
 
 // A new ramp whenever the targets moved since the last set-up; none when
 // both sides already stand at their targets.
@@ -207,10 +207,6 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
   v->position = whole_frames(q);
   v->position_fraction = static_cast<uint32_t>(q);
 }
-
-}  // namespace
-
-namespace {
 
 bool runs_everywhere() { return true; }
 #if defined(__x86_64__) || defined(__i386__)
