@@ -8,9 +8,7 @@
 #include <cmath>
 #include <iterator>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
+#include "platform/processor.h"
 
 #include "player/mixer_forms.h"
 
@@ -209,26 +207,6 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
 }
 
 bool runs_everywhere() { return true; }
-#if defined(__x86_64__) || defined(__i386__)
-// Asked of the processor directly (the compiler's own detection brings a 5 KB
-// runtime into the Windows program).
-bool runs_sse2() {
-  unsigned a, b, c, d;
-  return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2);
-}
-#endif
-#if defined(__x86_64__)
-// AVX2 also needs the system to keep the 256-bit registers: OSXSAVE set and
-// XCR0 bits 1 and 2 (SSE and AVX state) enabled.
-bool runs_avx2() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
-  unsigned xcr0_low, xcr0_high;
-  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0_low & 6) != 6) return false;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
-}
-#endif
 
 struct Candidate {
   const MixerForm* form;
@@ -239,10 +217,10 @@ struct Candidate {
 const Candidate candidates[] = {
     {&mixer_form_scalar, runs_everywhere},
 #if defined(__x86_64__) || defined(__i386__)
-    {&mixer_form_sse2, runs_sse2},
+    {&mixer_form_sse2, processor_has_sse2},
 #endif
 #if defined(__x86_64__)
-    {&mixer_form_avx2, runs_avx2},
+    {&mixer_form_avx2, processor_has_avx2},
 #endif
 };
 

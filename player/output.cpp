@@ -6,6 +6,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,7 +128,8 @@ uint32_t convert_block_unscaled(int16_t* out) { return convert_block<false>(out,
 
 void output_render_block() {
   const uint32_t block = render_block_index;
-  std::fill(accumulation, accumulation + output_block_frames, MixFrame{0.0f, 0.0f});
+  // All bits zero is 0.0f: one memset clears the block's sums.
+  std::memset(accumulation, 0, sizeof(MixFrame) * output_block_frames);
   int32_t done = 0;
   while (done < output_block_frames) {
     if (module.tick_samples_left == 0) {
