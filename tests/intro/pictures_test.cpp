@@ -9,56 +9,9 @@
 #include "intro/intro.h"
 #include "platform/testing/display_driver.h"
 #include "platform/testing/process.h"
+#include "tests/support/bmp_files.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& bytes, uint32_t value) {
-  bytes.push_back(static_cast<uint8_t>(value));
-  bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-void put32(std::vector<uint8_t>& bytes, uint32_t value) {
-  put16(bytes, value & 0xFFFF);
-  put16(bytes, value >> 16);
-}
-
-// A bottom-up BMP file of 24 bits, or of 8 bits with `pixels` as its palette
-// (then pixel i of the picture is palette entry i % 256).
-std::vector<uint8_t> bmp_file(int32_t width, int32_t height, int bits,
-                              const std::vector<uint32_t>& pixels) {
-  const uint32_t palette_bytes = bits == 8 ? 256 * 4 : 0;
-  const uint32_t row_bytes = (static_cast<uint32_t>(width) * bits / 8 + 3) & ~3u;  // 4-byte rows
-  const uint32_t offset = 14 + 40 + palette_bytes;
-  std::vector<uint8_t> bytes = {'B', 'M'};
-  put32(bytes, offset + row_bytes * height);
-  put32(bytes, 0);
-  put32(bytes, offset);
-  for (const uint32_t field : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
-    put32(bytes, field);
-  }
-  put16(bytes, 1);
-  put16(bytes, static_cast<uint32_t>(bits));
-  for (const uint32_t field : {0u, row_bytes * height, 2835u, 2835u, bits == 8 ? 256u : 0u, 0u}) {
-    put32(bytes, field);
-  }
-  if (bits == 8) {
-    for (int32_t i = 0; i < 256; ++i) put32(bytes, pixels[i]);  // B, G, R, 0
-  }
-  for (int32_t y = height - 1; y >= 0; --y) {
-    const size_t start = bytes.size();
-    for (int32_t x = 0; x < width; ++x) {
-      const uint32_t i = static_cast<uint32_t>(y * width + x);
-      if (bits == 8) {
-        bytes.push_back(static_cast<uint8_t>(i % 256));
-      } else {
-        bytes.push_back(static_cast<uint8_t>(pixels[i]));
-        bytes.push_back(static_cast<uint8_t>(pixels[i] >> 8));
-        bytes.push_back(static_cast<uint8_t>(pixels[i] >> 16));
-      }
-    }
-    bytes.resize(start + row_bytes, 0);
-  }
-  return bytes;
-}
 
 struct PictureCase {
   const char* name;
@@ -82,7 +35,12 @@ TEST(IntroPictures, ComeOutAsTopDownRgbWhateverTheBitmapAndScreenFormat) {
     SCOPED_TRACE(c.name);
     platform_test_reset();
     display_state = DisplayState{};
-    const std::vector<uint8_t> file = bmp_file(82, 12, c.bits, colours);
+    // The palette bitmap holds the first 256 colours; pixel i shows entry i % 256.
+    std::vector<uint32_t> indices(colours.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint32_t>(i % 256);
+    const std::vector<uint8_t> file =
+        c.bits == 8 ? make_bmp(8, 82, 12, false, {colours.begin(), colours.begin() + 256}, indices)
+                    : make_bmp(24, 82, 12, false, {}, colours);
     ASSERT_TRUE(platform_test_add_resource(103, 2, file.data(), file.size()));
     PlatformDriver driver;
     driver.mode32 = driver.mode24 = driver.mode16 = platform_format_none;

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <set>
 
-#include "bmp_file.h"
+#include "tests/support/bmp_files.h"
 #include "picture_fixture.h"
 
 namespace {

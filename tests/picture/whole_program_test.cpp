@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bmp_file.h"
+#include "tests/support/bmp_files.h"
 #include "picture_fixture.h"
 
 namespace {

@@ -1,6 +1,8 @@
-// Reads the BMP files the tests look at: 1-, 4-, 8- and 24-bit BI_RGB with a
-// BITMAPINFOHEADER, into 0x00RRGGBB pixels, top row first. Every read is
-// checked against the file's size; a file it cannot read gives width 0.
+// BMP files for the tests: writing small ones to hand the stand-in as
+// resources, and reading the committed artwork and the captured frames.
+// The reader takes 1-, 4-, 8- and 24-bit BI_RGB files with a
+// BITMAPINFOHEADER into 0x00RRGGBB pixels, top row first; every read is
+// checked against the file's size, and a file it cannot read gives width 0.
 #pragma once
 
 #include <cstdint>
@@ -53,4 +55,40 @@ inline BmpPicture read_bmp(const std::string& path) {
     }
   }
   return picture;
+}
+
+// A .bmp file: bits per pixel 1, 4, 8 (with the palette given) or 24/32,
+// pixels given top row first as palette indices or 0x00RRGGBB.
+inline std::vector<uint8_t> make_bmp(int bits, int width, int height, bool top_down,
+                                     const std::vector<uint32_t>& palette,
+                                     const std::vector<uint32_t>& pixels) {
+  const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+  const size_t offset = 14 + 40 + 4 * palette.size();
+  std::vector<uint8_t> file(offset + stride * height, 0);
+  auto put = [&file](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  put(0, 0x4D42, 2);  // "BM"
+  put(2, static_cast<uint32_t>(file.size()), 4);
+  put(10, static_cast<uint32_t>(offset), 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(top_down ? -height : height), 4);
+  put(26, 1, 2);
+  put(28, static_cast<uint32_t>(bits), 2);
+  put(46, static_cast<uint32_t>(palette.size()), 4);
+  for (size_t i = 0; i < palette.size(); ++i) put(54 + 4 * i, palette[i], 4);  // B, G, R, 0
+  for (int row = 0; row < height; ++row) {
+    const size_t line = offset + stride * (top_down ? row : height - 1 - row);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t value = pixels[static_cast<size_t>(row) * width + x];
+      if (bits >= 24) {
+        put(line + static_cast<size_t>(x) * (bits / 8), value, bits / 8);
+      } else {
+        const size_t bit = static_cast<size_t>(x) * bits;
+        file[line + bit / 8] |= static_cast<uint8_t>(value << (8 - bits - bit % 8));
+      }
+    }
+  }
+  return file;
 }
