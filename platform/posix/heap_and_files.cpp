@@ -1,10 +1,12 @@
 // Stand-in for private heaps (every block on one list, released together)
 // and for reading files through POSIX descriptors.
 #include "platform/posix/heap_and_files.h"
+#include "platform/testing/process.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,7 +40,14 @@ File* file_of(HANDLE handle) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> next_heap_create_fails{false};
+}  // namespace
+
+void platform_test_fail_next_heap_create() { next_heap_create_fails = true; }
+
 HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T dwMaximumSize) {
+  if (next_heap_create_fails.exchange(false)) return nullptr;
   return new (std::nothrow) Heap{nullptr, 0, dwMaximumSize};
 }
 

@@ -41,6 +41,9 @@ struct PlatformExit {
 };
 void platform_test_throw_on_exit();
 
+// The next HeapCreate fails (once), as when the system has no memory to give.
+void platform_test_fail_next_heap_create();
+
 // An extra resource, found before the embedded ones; the bytes stay the
 // caller's and must outlive their use. type is 2 (bitmap) or 10 (raw data).
 // At most 16 extra resources; returns false when full.

@@ -130,6 +130,7 @@ TEST_F(PlayerTest, EveryFailureLeavesNothingOpen) {
     std::function<int32_t()> play;
   } cases[] = {
       {"no device", [&] { sound_device_refuse_open(true); return player_play(tone.data(), tone.size(), memory_mode); }},
+      {"no heap", [&] { platform_test_fail_next_heap_create(); return player_play(tone.data(), tone.size(), memory_mode); }},
       {"not XM", [&] { return player_play(not_xm.data(), not_xm.size(), memory_mode); }},
       {"no such file", [] { return player_play("no/such/module.xm", 0, file_mode); }},
       {"no such resource", [] { return player_play(MAKEINTRESOURCEA(999), 0, 0); }},
