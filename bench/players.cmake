@@ -6,7 +6,7 @@ add_executable(bench_players ${CMAKE_CURRENT_SOURCE_DIR}/players/render_speed.cp
 target_link_libraries(bench_players PRIVATE quintavell_player quintavell_platform benchmark::benchmark)
 target_compile_definitions(bench_players PRIVATE
   QUINTAVELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  QUINTAVELL_SHARED_XM_DIR="${PROJECT_SOURCE_DIR}/../shared/xm")
+  QUINTAVELL_XM_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/data/xm")
 quintavell_warnings(bench_players)
 
 if(PkgConfig_FOUND)

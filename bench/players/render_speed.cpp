@@ -33,8 +33,8 @@ struct Song {
 };
 const Song songs[] = {
     {"music", std::string(QUINTAVELL_SOURCE_DIR) + "/resources/music.xm"},
-    {"juho", std::string(QUINTAVELL_SHARED_XM_DIR) + "/m_JUHO_-_Ihana_paiva.xm"},
-    {"rhino", std::string(QUINTAVELL_SHARED_XM_DIR) + "/m_rhino_sting.xm"},
+    {"juho", std::string(QUINTAVELL_XM_CORPUS_DIR) + "/m_JUHO_-_Ihana_paiva.xm"},
+    {"rhino", std::string(QUINTAVELL_XM_CORPUS_DIR) + "/m_rhino_sting.xm"},
     {"stress32", std::string(QUINTAVELL_SOURCE_DIR) + "/bench/data/stress32.xm"},
 };
 

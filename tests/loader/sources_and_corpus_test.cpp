@@ -1,4 +1,4 @@
-// The file and resource kinds, and every module of the shared corpus.
+// The file and resource kinds, and every module of the corpus (tests/data/xm).
 #include <unistd.h>
 
 #include <filesystem>
@@ -52,7 +52,7 @@ TEST_F(LoadTest, ProgramModuleLoadsFromItsResource) {
 // Every file of the corpus either loads into sound records or is refused with a reason.
 TEST_F(LoadTest, CorpusLoadsOrIsRefused) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(QUINTAVELL_SHARED_XM_DIR))
+  for (const auto& entry : fs::directory_iterator(QUINTAVELL_XM_CORPUS_DIR))
     if (entry.path().extension() == ".xm") files.push_back(entry.path());
   ASSERT_FALSE(files.empty());
   for (const fs::path& path : files) {
@@ -83,7 +83,7 @@ TEST_F(LoadTest, KnownCorpusVerdicts) {
       {"m_rhino_sting.xm", LoadFailure::ok},
   };
   for (const Case& c : cases) {
-    load_bytes(file_bytes(fs::path(QUINTAVELL_SHARED_XM_DIR) / c.file));
+    load_bytes(file_bytes(fs::path(QUINTAVELL_XM_CORPUS_DIR) / c.file));
     EXPECT_EQ(module_load_failure, c.failure) << c.file;
   }
 }

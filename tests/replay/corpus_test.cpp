@@ -1,4 +1,4 @@
-// Every module of the shared corpus that loads plays a minute of song time
+// Every module of the corpus (tests/data/xm) that loads plays a minute of song time
 // without a crash, an allocation, or a voice or envelope leaving its data
 // (built with -DQUINTAVELL_SANITIZE=address,undefined, also no read outside it).
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ std::string broken_invariant() {
 
 TEST(ReplayCorpus, EveryLoadingModulePlaysAMinute) {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(QUINTAVELL_SHARED_XM_DIR))
+  for (const auto& entry : std::filesystem::directory_iterator(QUINTAVELL_XM_CORPUS_DIR))
     if (entry.path().extension() == ".xm") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());

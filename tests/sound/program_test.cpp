@@ -16,7 +16,7 @@ namespace {
 const std::string play_exe = QUINTAVELL_PLAY_EXE;
 const std::string intro_exe = QUINTAVELL_EXE;
 const std::string music = std::string(QUINTAVELL_SOURCE_DIR) + "/resources/music.xm";
-const std::string song = std::string(QUINTAVELL_SHARED_XM_DIR) + "/m_rhino_sting.xm";
+const std::string song = std::string(QUINTAVELL_XM_CORPUS_DIR) + "/m_rhino_sting.xm";
 
 struct Outcome {
   int status;
@@ -55,7 +55,7 @@ TEST(PlayProgram, UsageAndLoadErrorsGiveOneLineAndTheirStatus) {
       {"--seconds 0 " + song, 2, "--seconds"},
       {"--seconds x " + song, 2, "--seconds"},
       {"no/such/file.xm", 1, "no/such/file.xm: No such file or directory"},
-      {"--wav " + temp("x.wav") + " " + QUINTAVELL_SHARED_XM_DIR + "/ice21_ambiguous.xm", 1, "ice21_ambiguous.xm: "},
+      {"--wav " + temp("x.wav") + " " + QUINTAVELL_XM_CORPUS_DIR + "/ice21_ambiguous.xm", 1, "ice21_ambiguous.xm: "},
       {"--ticks " + temp("x.txt") + " " + QUINTAVELL_SOURCE_DIR + "/resources/quintavell.rc", 1, "quintavell.rc: "},
   };
   for (const ErrorCase& c : cases) {

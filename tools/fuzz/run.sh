@@ -14,7 +14,6 @@ set -eu
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${QUINTAVELL_FUZZ_BUILD:-$root/build-fuzz}
-shared_xm=${QUINTAVELL_SHARED_XM_DIR:-$root/../shared/xm}
 work=$build/fuzz-work
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -25,12 +24,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target fuzz_load fuzz_sequencer fuzz_seed_corpus
 
-# The shared modules join the seeds where that folder exists.
-if [ -d "$shared_xm" ]; then
-  "$build/tools/fuzz/fuzz_seed_corpus" "$work/seeds/load" "$work/seeds/sequencer" "$shared_xm"
-else
-  "$build/tools/fuzz/fuzz_seed_corpus" "$work/seeds/load" "$work/seeds/sequencer"
-fi
+# The modules of the test corpus join the seeds.
+"$build/tools/fuzz/fuzz_seed_corpus" "$work/seeds/load" "$work/seeds/sequencer" "$root/tests/data/xm"
 
 status=0
 summary=""
