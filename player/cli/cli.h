@@ -5,10 +5,15 @@
 
 enum class CliMode { live, wav, ticks };
 
+// A tick dump stops at 1 GiB unless --ticks-limit says otherwise: a song at a
+// high tempo on many channels writes gigabytes in a minute.
+constexpr uint64_t ticks_default_limit = uint64_t{1} << 30;
+
 struct CliOptions {
   CliMode mode = CliMode::live;
   const char* output = nullptr;  // the file of --wav or --ticks
   double seconds = 0;            // 0: without end when live, 60 s offline
+  uint64_t ticks_limit = ticks_default_limit;  // bytes a tick dump may take; 0: no limit
   const char* module_path = nullptr;
 };
 
@@ -16,6 +21,10 @@ constexpr double offline_default_seconds = 60;
 
 // Prints "quintavell-play: PATH: REASON" on one line to stderr; returns 1.
 int cli_fail(const char* path, const char* reason);
+
+// The value of --ticks-limit: a number of bytes with an optional K, M or G
+// (1024, 1024^2, 1024^3), or 0 for no limit. False when the text is none of these.
+bool cli_parse_size(const char* text, uint64_t* bytes);
 
 // Each returns the exit status.
 int cli_play_live(const CliOptions& options);

@@ -16,7 +16,7 @@ constexpr double longest_seconds = 86400;  // a day of sound at most
 const char usage_text[] =
     "usage: quintavell-play [--seconds N] FILE.xm\n"
     "       quintavell-play --wav OUT.wav [--seconds N] FILE.xm\n"
-    "       quintavell-play --ticks OUT.txt [--seconds N] FILE.xm\n"
+    "       quintavell-play --ticks OUT.txt [--seconds N] [--ticks-limit SIZE] FILE.xm\n"
     "\n"
     "Plays FILE.xm on the sound device (QUINTAVELL_AUDIO=sdl|null|wav:FILE|none)\n"
     "with its title, song time and a level meter: space pauses and resumes,\n"
@@ -24,7 +24,9 @@ const char usage_text[] =
     "--wav renders N seconds (60 unless given) offline into a 44,100 Hz 16-bit\n"
     "stereo WAV file, sample for sample what the device would play.\n"
     "--ticks renders the same way and writes, after every tick, one line per\n"
-    "channel of the replayer's channel and voice state.\n";
+    "channel of the replayer's channel and voice state; it stops with an error\n"
+    "at 1 GiB unless --ticks-limit SIZE (bytes, or with K, M or G; 0 for no\n"
+    "limit) allows another size.\n";
 
 int usage(const char* problem) {
   std::fprintf(stderr, "quintavell-play: %s\n%s", problem, usage_text);
@@ -52,6 +54,9 @@ int main(int argc, char** argv) {
       if (options.mode != CliMode::live) return usage("--wav and --ticks go one at a time");
       options.mode = argument[2] == 'w' ? CliMode::wav : CliMode::ticks;
       options.output = argv[++i];
+    } else if (std::strcmp(argument, "--ticks-limit") == 0) {
+      if (!has_value || !cli_parse_size(argv[++i], &options.ticks_limit))
+        return usage("--ticks-limit takes a size in bytes, with K, M or G, or 0 for no limit");
     } else if (std::strcmp(argument, "--seconds") == 0) {
       if (!has_value) return usage("a number of seconds must follow --seconds");
       char* end;

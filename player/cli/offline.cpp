@@ -1,9 +1,12 @@
 // Offline rendering: the module set up as for playing, then the block
 // renderer run as fast as it goes, with no device and no feeder thread.
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/posix/wav_file.h"
 #include "player/channel.h"
@@ -19,24 +22,36 @@ namespace {
 constexpr uint32_t output_rate = 44100;
 constexpr uint32_t frame_bytes = 4;  // two 16-bit values
 constexpr int32_t file_mode = 2;     // player_play's mode for a path
+constexpr int channel_limit = 32;    // channels a module plays at most
 
 FILE* tick_file;
 uint64_t frames_wanted;
+uint64_t tick_bytes_left;    // what the dump may still take
+bool tick_limit_reached;     // a tick's lines did not fit: rendering stops
+constexpr int tick_line_room = 320;  // 20 numbers of at most 20 characters and their spaces
 
 // One line per channel right after each tick: where the song stands and what
-// the channel hands its voice.
+// the channel hands its voice. A tick is written whole or not at all.
 void write_tick_lines(uint64_t frames_before, int32_t tick_before) {
-  if (frames_before >= frames_wanted) return;
+  if (frames_before >= frames_wanted || tick_limit_reached) return;
+  char lines[channel_limit * tick_line_room];
+  size_t length = 0;
   for (int k = 0; k < module.channel_count; ++k) {
     const Channel& c = channels[k];
     const Voice& v = *c.voice;
-    std::fprintf(tick_file,
-                 "%" PRIu64 " %d %d %d %d %d %d %d %d %d %d %d %d %u %d %d %d %d %u %u\n", frames_before,
-                 module.order, module.row, tick_before, k, c.period, c.period_offset, c.volume, c.volume_offset,
-                 c.panning, c.volume_envelope_value, c.panning_envelope_value, c.fadeout_volume, v.index,
-                 v.final_volume, v.final_pan, v.target_gain_left, v.target_gain_right, v.step_integer,
-                 v.step_fraction);
+    int written = std::snprintf(
+        lines + length, tick_line_room, "%" PRIu64 " %d %d %d %d %d %d %d %d %d %d %d %d %u %d %d %d %d %u %u\n",
+        frames_before, module.order, module.row, tick_before, k, c.period, c.period_offset, c.volume,
+        c.volume_offset, c.panning, c.volume_envelope_value, c.panning_envelope_value, c.fadeout_volume, v.index,
+        v.final_volume, v.final_pan, v.target_gain_left, v.target_gain_right, v.step_integer, v.step_fraction);
+    length += static_cast<size_t>(std::clamp(written, 0, tick_line_room - 1));
   }
+  if (length > tick_bytes_left) {
+    tick_limit_reached = true;
+    return;
+  }
+  tick_bytes_left -= length;
+  std::fwrite(lines, 1, length, tick_file);
 }
 
 const char tick_columns[] =
@@ -48,7 +63,7 @@ const char tick_columns[] =
 // frames (the last one cut short) to `take`.
 template <typename Take>
 void render_frames(Take take) {
-  for (uint64_t done = 0; done < frames_wanted;) {
+  for (uint64_t done = 0; done < frames_wanted && !tick_limit_reached;) {
     const uint32_t block = render_block_index;
     output_render_block();
     uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(output_block_frames, frames_wanted - done));
@@ -58,6 +73,23 @@ void render_frames(Take take) {
 }
 
 }  // namespace
+
+bool cli_parse_size(const char* text, uint64_t* bytes) {
+  if (*text < '0' || *text > '9') return false;
+  char* end;
+  errno = 0;
+  const unsigned long long number = std::strtoull(text, &end, 10);
+  int shift = 0;
+  if (*end != '\0') {
+    const char* const units = "KMG";
+    const char* unit = std::strchr(units, *end);
+    if (unit == nullptr || *unit == '\0' || end[1] != '\0') return false;
+    shift = 10 * static_cast<int>(unit - units + 1);
+  }
+  if (errno == ERANGE || number > (UINT64_MAX >> shift)) return false;
+  *bytes = static_cast<uint64_t>(number) << shift;
+  return true;
+}
 
 int cli_render_offline(const CliOptions& options) {
   const double seconds = options.seconds > 0 ? options.seconds : offline_default_seconds;
@@ -88,11 +120,21 @@ int cli_render_offline(const CliOptions& options) {
       return cli_fail(options.output, "cannot be created");
     }
     std::fputs(tick_columns, tick_file);
+    tick_bytes_left = options.ticks_limit != 0 ? options.ticks_limit : UINT64_MAX;
+    tick_limit_reached = false;
     output_tick_hook = write_tick_lines;
     render_frames([](const int16_t*, uint32_t) {});
     output_tick_hook = nullptr;
     written = !std::ferror(tick_file);
     written = std::fclose(tick_file) == 0 && written;
+    if (written && tick_limit_reached) {
+      player_stop();
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "tick dump stopped at its limit of %" PRIu64 " bytes; --ticks-limit SIZE allows more (0: no limit)",
+                    options.ticks_limit);
+      return cli_fail(options.output, reason);
+    }
   }
   player_stop();
   return written ? 0 : cli_fail(options.output, "could not be written in full");

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/xm_writer/xm_writer.h"
+
 namespace {
 
 const std::string play_exe = QUINTAVELL_PLAY_EXE;
@@ -94,6 +96,49 @@ TEST(PlayProgram, TicksDumpHasAHeaderThenOneLinePerChannelAfterEachTick) {
     ++lines;
   }
   EXPECT_GT(lines, 0u);
+}
+
+// BPM 65535 on 32 channels: one tick a frame, 32 lines a tick, about 70 MB
+// of dump a second. The dump stops at its limit, after a whole tick, with a
+// message; --ticks-limit raises the limit or lifts it.
+TEST(PlayProgram, TicksDumpStopsAtItsLimit) {
+  XmModule m;
+  m.channels = 32;
+  m.bpm = 65535;
+  m.patterns.push_back(xm_pattern(64));
+  const std::string module_path = temp("fast_tempo.xm");
+  ASSERT_TRUE(xm_write_file(m, module_path));
+  const std::string path = temp("fast_ticks.txt");
+  struct Case {
+    std::string arguments;
+    int status;
+    uint64_t largest;  // the dump's size at most
+    std::string message;
+  } cases[] = {
+      {"--ticks-limit 100K --seconds 5", 1, 100 * 1024, "--ticks-limit"},
+      {"--ticks-limit 2000000 --seconds 5", 1, 2000000, "limit of 2000000 bytes"},
+      {"--ticks-limit 0 --seconds 0.05", 0, UINT64_MAX, ""},
+      {"--seconds 0.05", 0, UINT64_MAX, ""},
+      {"--ticks-limit 5X --seconds 1", 2, 0, "--ticks-limit takes a size"},
+      {"--ticks-limit -1 --seconds 1", 2, 0, "--ticks-limit takes a size"},
+      {"--ticks-limit 99999999999999999999G --seconds 1", 2, 0, "--ticks-limit takes a size"},
+  };
+  for (const Case& c : cases) {
+    std::remove(path.c_str());
+    Outcome r = run(play_exe + " --ticks " + path + " " + c.arguments + " " + module_path);
+    EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    if (c.status == 2) continue;
+    const std::vector<uint8_t> dump = read_file(path);
+    const std::string text(dump.begin(), dump.end());
+    EXPECT_LE(dump.size(), c.largest) << c.arguments;
+    ASSERT_FALSE(dump.empty()) << c.arguments;
+    EXPECT_EQ(dump.back(), '\n') << c.arguments;
+    EXPECT_EQ((count_lines(text) - 1) % 32, 0u) << c.arguments << ": the header, then whole ticks";
+    if (c.status == 1) {
+      EXPECT_GT(dump.size(), c.largest - 32 * 100) << "the dump stops at the tick that did not fit";
+    }
+  }
 }
 
 TEST(PlayProgram, LivePlayShowsTheTitleAndQuitsOnQ) {
