@@ -88,17 +88,23 @@ run_once() {
   echo "smoke test: $name: drew the intro and ended with 0 on Escape"
 }
 
-# Run 1: sound to a file through ALSA's file plugin.
-cat > "$HOME/.asoundrc" <<ASOUND
+# Run 1: sound to a file through ALSA's file plugin. ALSA reads only our own
+# configuration, not the machine's: where PulseAudio is installed, the system
+# configuration calls a hook from a 64-bit-only plugin package, and the 32-bit
+# ALSA inside Wine then finds no default device at all. A ~/.asoundrc cannot
+# help, since it is read after the system configuration.
+cat > "$work/asound.conf" <<ASOUND
 pcm.!default {
   type file
-  slave.pcm "null"
+  slave { pcm { type null } }
   file "$work/sound.raw"
   format "raw"
 }
 ASOUND
 wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
-run_once with-sound
+wineserver -w
+ALSA_CONFIG_PATH=$work/asound.conf run_once with-sound
+wineserver -k >/dev/null 2>&1 || true
 "$build/player/cli/quintavell-play" --wav "$work/reference.wav" --seconds 4 "$source_dir/resources/music.xm" >/dev/null
 "$build/tools/pcm_compare/pcm_compare" "$work/sound.raw" "$work/reference.wav" 44100 ||
   fail "with-sound: the music played is not the song's first second"
