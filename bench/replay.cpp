@@ -25,7 +25,7 @@ std::vector<uint8_t> stress_module() {
 
 bool load(const std::vector<uint8_t>& bytes) {
   input_source_select(1, bytes.size());  // 1: a memory block of that size
-  return player_load(bytes.data()) != 0;
+  return player_prepare(bytes.data()) != 0;
 }
 
 void BM_ReplayOneSecond(benchmark::State& state) {

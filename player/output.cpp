@@ -25,6 +25,8 @@ std::atomic<uint32_t> played_block{0};
 std::atomic<int32_t> output_divisor{0};
 std::atomic<uint32_t> output_stop{0};
 std::atomic<HWAVEOUT> output_device{nullptr};
+std::atomic<int32_t> output_seek_order{-1};
+BlockPositions block_positions;
 OutputTickHook output_tick_hook;
 
 namespace {
@@ -36,6 +38,20 @@ constexpr uint32_t block_bytes_shift = 12;   // 4096 bytes a block: byte count >
 // Song time after a number of frames: 882 frames make 20 ms, taken from the
 // whole count so that no remainder is lost along the way.
 uint32_t elapsed_ms_after(uint64_t frames) { return static_cast<uint32_t>(frames * 20 / 882); }
+
+uint32_t song_position() { return static_cast<uint32_t>(module.order) << 16 | static_cast<uint32_t>(module.row); }
+
+// A seek starts a new row at once: the next tick is the first of row 0 of
+// the order, as after a pattern jump.
+void take_seek() {
+  const int32_t order = output_seek_order.exchange(-1, std::memory_order_acquire);
+  if (order < 0) return;
+  module.next_order = order;
+  module.next_row = 0;
+  module.tick = 0;
+  module.pattern_delay = 0;
+  module.tick_samples_left = 0;
+}
 
 // 0x47000000 is 32768.0f. The magnitude bits of a float order like unsigned
 // integers, so limiting them limits |v| to 32768, an infinity or a NaN too,
@@ -128,13 +144,20 @@ uint32_t convert_block_unscaled(int16_t* out) { return convert_block<false>(out,
 
 void output_render_block() {
   const uint32_t block = render_block_index;
+  take_seek();
   // All bits zero is 0.0f: one memset clears the block's sums.
   std::memset(accumulation, 0, sizeof(MixFrame) * output_block_frames);
+  block_positions.at_start = song_position();
+  block_positions.tick_count = 0;
   int32_t done = 0;
   while (done < output_block_frames) {
     if (module.tick_samples_left == 0) {
       int32_t tick_before = module.tick;
       sequencer_tick(&module);
+      const int32_t mark = std::min(block_positions.tick_count, block_tick_capacity - 1);
+      block_positions.tick_frame[mark] = done;
+      block_positions.tick_position[mark] = song_position();
+      block_positions.tick_count = mark + 1;
       // Read after the tick, so that a tempo set on this row sets this tick's
       // length; at least one frame, so that the block always moves on.
       module.tick_samples_left = std::max(module.samples_per_tick, 1);
@@ -148,8 +171,16 @@ void output_render_block() {
   }
   module.elapsed_ms = elapsed_ms_after(output_frames_rendered);
   block_status[block].end_ms.store(module.elapsed_ms);
+  block_status[block].position.store(song_position());
   output_convert_block(block);
   render_block_index = (block + 1) % output_block_count;
+}
+
+uint32_t block_position_at(int32_t frame) {
+  uint32_t position = block_positions.at_start;
+  for (int32_t k = 0; k < block_positions.tick_count && block_positions.tick_frame[k] <= frame; ++k)
+    position = block_positions.tick_position[k];
+  return position;
 }
 
 void output_convert_block(uint32_t block) {

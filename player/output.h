@@ -17,7 +17,24 @@ constexpr uint32_t output_buffer_bytes = output_block_count * output_block_value
 struct BlockStatus {
   std::atomic<uint32_t> level;   // mean absolute left value << 16 | mean absolute right value
   std::atomic<uint32_t> end_ms;  // song time after the block's last frame
+  std::atomic<uint32_t> position;  // order << 16 | row of the block's last frame
 };
+
+// Where the song stood in the block last rendered: the position of its first
+// frame and the first frame and position of each tick that began in it. A
+// block holds at most 3 tick starts at any tempo from 32 to 255 BPM; past
+// the capacity, the last entry takes each later tick.
+constexpr int block_tick_capacity = 8;
+struct BlockPositions {
+  uint32_t at_start;                           // order << 16 | row
+  int32_t tick_count;                          // 0..block_tick_capacity
+  int32_t tick_frame[block_tick_capacity];     // 0..1023, ascending
+  uint32_t tick_position[block_tick_capacity];
+};
+extern BlockPositions block_positions;
+
+// The position (order << 16 | row) of frame 0..1023 of the block last rendered.
+uint32_t block_position_at(int32_t frame);
 
 extern int16_t output_buffer[output_block_count * output_block_values];
 extern WAVEHDR output_header;  // the whole buffer as one block looping without end
@@ -33,14 +50,15 @@ extern std::atomic<uint32_t> played_block;    // the block taken to be heard, 0.
 extern std::atomic<int32_t> output_divisor;   // master volume: values pass x 16 / divisor; 0 = not yet set
 extern std::atomic<uint32_t> output_stop;     // non-zero asks the feeder thread to end
 extern std::atomic<HWAVEOUT> output_device;   // open from set-up until stop; null when closed
+extern std::atomic<int32_t> output_seek_order;  // the order the next block starts at; -1 for none
 
 // Called right after each sequencer_tick with the frames rendered before the
 // tick and Module.tick before the call; null in normal play.
 using OutputTickHook = void (*)(uint64_t frames_before, int32_t tick_before);
 extern OutputTickHook output_tick_hook;
 
-// Renders the block at render_block_index, records its status, and moves the
-// index on by one, modulo 16.
+// Renders the block at render_block_index, records its status and positions,
+// and moves the index on by one, modulo 16. A seek asked for is taken first.
 void output_render_block();
 
 // Converts the accumulation area into block b of the buffer and sets the

@@ -1,5 +1,5 @@
-// The part of starting playback that playing on the device and rendering
-// offline share.
+// What playing on the device and rendering into the caller's buffer share:
+// the set-up of a module and the state of the render.
 #pragma once
 
 #include <cstdint>
@@ -7,4 +7,18 @@
 // With the input source selected: clears the voices and channels, creates the
 // private heap, loads the module from source and starts its playback fields
 // and the master volume. 0 on failure; player_stop then releases what it took.
-int32_t player_load(const void* source);
+int32_t player_prepare(const void* source);
+
+// Set by player_load, cleared by player_stop: the module is loaded for
+// rendering into the caller's buffer (and not playing on the device).
+extern bool render_loaded;
+
+// Ends rendering into the caller's buffer: forgets the block in hand.
+void render_release();
+
+// The queries for a module loaded for rendering: the level of the block the
+// last frame rendered lies in, the song time of the frames rendered, the
+// position of the last frame rendered.
+uint32_t render_level();
+uint32_t render_time();
+uint32_t render_position();

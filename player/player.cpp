@@ -1,6 +1,7 @@
 // Starting and stopping playback, in a fixed order: nothing is used by the
 // feeder thread before it is complete, and nothing it uses is released
-// before the thread has ended.
+// before the thread has ended. Stopping ends rendering into the caller's
+// buffer too.
 #include "player/player.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ constexpr DWORD loop_without_end = 0xFFFFFFFFu;  // 2^32 - 1 laps of 372 ms: ove
 
 }  // namespace
 
-int32_t player_load(const void* source) {
+int32_t player_prepare(const void* source) {
   std::fill(std::begin(voices), std::end(voices), Voice{});
   std::fill(std::begin(channels), std::end(channels), Channel{});
   player_heap = HeapCreate(0, 0, 0);
@@ -72,7 +73,7 @@ int32_t player_play(const void* source, uintptr_t second, int32_t mode) {
   if (waveOutOpen(&device, WAVE_MAPPER, &output_format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return 0;
   output_device.store(device);
 
-  if (player_load(source) == 0) return player_stop();
+  if (player_prepare(source) == 0) return player_stop();
 
   output_header = WAVEHDR{};
   output_header.lpData = reinterpret_cast<LPSTR>(output_buffer);
@@ -103,10 +104,12 @@ int32_t player_stop() {
     CloseHandle(thread);
   }
 
+  render_release();
   played_block.store(0);
   for (BlockStatus& status : block_status) {
     status.level.store(0);
     status.end_ms.store(0);
+    status.position.store(0);
   }
   std::fill(std::begin(title), std::end(title), '\0');
   render_block_index = 0;
@@ -140,8 +143,12 @@ void player_set_volume(uint32_t volume) {
   output_divisor.store(volume == 0 ? silent_divisor : divisor_base - static_cast<int32_t>(volume));
 }
 
-uint32_t player_get_level() { return block_status[played_block.load()].level.load(); }
+uint32_t player_get_level() { return render_loaded ? render_level() : block_status[played_block.load()].level.load(); }
 
-uint32_t player_get_time() { return block_status[played_block.load()].end_ms.load(); }
+uint32_t player_get_time() { return render_loaded ? render_time() : block_status[played_block.load()].end_ms.load(); }
+
+uint32_t player_get_position() {
+  return render_loaded ? render_position() : block_status[played_block.load()].position.load();
+}
 
 const char* player_get_title() { return title; }

@@ -46,7 +46,7 @@ std::vector<uint8_t> read_song(const Song& song) {
 // Loads the song and renders song_frames of it; false when it does not load.
 bool render_ours(const std::vector<uint8_t>& bytes) {
   input_source_select(memory_mode, bytes.size());
-  bool loaded = player_load(bytes.data()) != 0;
+  bool loaded = player_prepare(bytes.data()) != 0;
   for (int64_t done = 0; loaded && done < song_frames; done += output_block_frames) output_render_block();
   benchmark::DoNotOptimize(output_buffer);
   player_stop();

@@ -1,5 +1,5 @@
-// Offline rendering: the module set up as for playing, then the block
-// renderer run as fast as it goes, with no device and no feeder thread.
+// Offline rendering: the module loaded for rendering into our own buffer,
+// then rendered as fast as it goes, with no device and no feeder thread.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -14,15 +14,14 @@
 #include "player/mixer.h"
 #include "player/module.h"
 #include "player/output.h"
-#include "player/playback.h"
 #include "player/player.h"
 
 namespace {
 
 constexpr uint32_t output_rate = 44100;
 constexpr uint32_t frame_bytes = 4;  // two 16-bit values
-constexpr int32_t file_mode = 2;     // player_play's mode for a path
 constexpr int channel_limit = 32;    // channels a module plays at most
+constexpr uint32_t chunk_frames = 1024;  // rendered and written at a time: one block
 
 FILE* tick_file;
 uint64_t frames_wanted;
@@ -59,15 +58,16 @@ const char tick_columns[] =
     "panning_envelope_value fadeout_volume V final_volume final_pan target_gain_left target_gain_right "
     "step_integer step_fraction\n";
 
-// Renders blocks until `frames_wanted` frames are done, handing each block's
-// frames (the last one cut short) to `take`.
+int16_t chunk[chunk_frames * 2];
+
+// Renders until `frames_wanted` frames are done, handing each chunk's frames
+// (the last one cut short) to `take`.
 template <typename Take>
 void render_frames(Take take) {
   for (uint64_t done = 0; done < frames_wanted && !tick_limit_reached;) {
-    const uint32_t block = render_block_index;
-    output_render_block();
-    uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(output_block_frames, frames_wanted - done));
-    take(output_buffer + block * output_block_values, frames);
+    const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(chunk_frames, frames_wanted - done));
+    player_render(chunk, frames);
+    take(chunk, frames);
     done += frames;
   }
 }
@@ -95,10 +95,7 @@ int cli_render_offline(const CliOptions& options) {
   const double seconds = options.seconds > 0 ? options.seconds : offline_default_seconds;
   frames_wanted = static_cast<uint64_t>(std::llround(seconds * output_rate));
 
-  player_stop();
-  input_source_select(file_mode, 0);
-  if (player_load(options.module_path) == 0) {
-    player_stop();
+  if (player_load(options.module_path, 0, PLAYER_FROM_FILE) == 0) {
     return cli_fail(options.module_path, load_failure_text(module_load_failure));
   }
 

@@ -155,7 +155,7 @@ FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
   // conversions, unscaled and scaled, meet the inputs (the scaled one is the slower).
   player_set_volume(size % 4 == 0 ? static_cast<uint32_t>(size / 4 % volume_steps) : full_volume);
   input_source_select(memory_mode, size);
-  FuzzOutcome outcome = {player_load(data) != 0, nullptr};
+  FuzzOutcome outcome = {player_prepare(data) != 0, nullptr};
   for (int b = 0; outcome.loaded && b < render_blocks && outcome.fault == nullptr; ++b) {
     const uint32_t elapsed_before = module.elapsed_ms;
     output_render_block();

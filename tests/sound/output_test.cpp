@@ -60,7 +60,7 @@ TEST_F(OutputTest, LevelIsTheMeanAbsoluteValueOfEachSide) {
 // Loads a module for the renderer, without device or thread.
 void load_module(const std::vector<uint8_t>& bytes) {
   input_source_select(memory_mode, bytes.size());
-  ASSERT_NE(player_load(bytes.data()), 0);
+  ASSERT_NE(player_prepare(bytes.data()), 0);
 }
 
 TEST_F(OutputTest, SongTimeComesFromAllFramesRenderedSoFar) {

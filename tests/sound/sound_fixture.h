@@ -37,7 +37,7 @@ constexpr int32_t memory_mode = 1;
 inline std::vector<int16_t> reference_render(const std::vector<uint8_t>& bytes, int blocks) {
   player_stop();
   input_source_select(memory_mode, bytes.size());
-  EXPECT_NE(player_load(bytes.data()), 0);
+  EXPECT_NE(player_prepare(bytes.data()), 0);
   std::vector<int16_t> values;
   for (int b = 0; b < blocks; ++b) {
     const int16_t* block = output_buffer + render_block_index * output_block_values;

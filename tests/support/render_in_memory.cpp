@@ -47,7 +47,7 @@ bool render_load(const std::vector<uint8_t>& bytes) {
   block_done = block_frames;
   frames_done = 0;
   input_source_select(1, bytes.size());  // 1: a memory block of that size
-  return player_load(bytes.data()) != 0;
+  return player_prepare(bytes.data()) != 0;
 }
 
 void render_frames(int64_t frames, std::vector<MixFrame>* out) { render(frames, -1, out); }

@@ -48,7 +48,7 @@ std::vector<uint8_t> busy_module() {
 std::vector<uint8_t> offline_render(const std::vector<uint8_t>& bytes, int blocks) {
   player_stop();
   input_source_select(memory_mode, bytes.size());
-  EXPECT_NE(player_load(bytes.data()), 0);
+  EXPECT_NE(player_prepare(bytes.data()), 0);
   std::vector<uint8_t> out;
   for (int b = 0; b < blocks; ++b) {
     const auto* block = reinterpret_cast<const uint8_t*>(output_buffer + render_block_index * output_block_values);
