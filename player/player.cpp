@@ -15,6 +15,7 @@
 #include "player/output.h"
 #include "player/playback.h"
 #include "player/sequencer.h"
+#include "player/song_flow.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr DWORD loop_without_end = 0xFFFFFFFFu;  // 2^32 - 1 laps of 372 ms: ove
 int32_t player_prepare(const void* source) {
   std::fill(std::begin(voices), std::end(voices), Voice{});
   std::fill(std::begin(channels), std::end(channels), Channel{});
+  song_flow_forget();
   player_heap = HeapCreate(0, 0, 0);
   if (player_heap == nullptr) return 0;
 

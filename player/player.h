@@ -107,8 +107,14 @@ uint32_t player_render_float(float* out, uint32_t frames);
  * song. */
 int32_t player_seek_order(int32_t order);
 
-/* The song's length in milliseconds, from its start to its end or to where
- * it begins to repeat. Being written: returns 0 for now. */
+/* How long the loaded module plays, in milliseconds of song time, from its
+ * start until it first comes back to an (order, row) it has already played
+ * and would go on from there as before: a position jump or break back, the
+ * restart position, or running off the last order. Rows repeated by a
+ * pattern loop (E6x) and rows held by a pattern delay (EEx) are played time,
+ * not an end. Worked out by a dry run of the song's position rules without
+ * sound, which leaves playback undisturbed, once per load. 0 when nothing is
+ * loaded or the song has not come back after a day of song time. */
 uint32_t player_song_length_ms(void);
 
 #ifdef __cplusplus

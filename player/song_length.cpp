@@ -1,5 +1,9 @@
-// The song's length. Not measured yet: the query answers 0 until the song's
-// end is found by its own pass over the orders.
+// The song's length, from the dry run of its position rules.
 #include "player/player.h"
+#include "player/song_flow.h"
 
-uint32_t player_song_length_ms() { return 0; }
+uint32_t player_song_length_ms() {
+  const SongFlow* flow = song_flow_of_loaded();
+  if (flow == nullptr || !flow->ends) return 0;
+  return static_cast<uint32_t>(flow->first_pass_frames * 20 / 882);  // 882 frames make 20 ms
+}

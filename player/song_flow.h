@@ -1,0 +1,41 @@
+// The song's course without its sound: a dry run of the sequencer's position
+// rules (pattern end, restart position, B, D, E6x, EEx, F) over the pattern
+// data, row by row, mixing nothing and touching no playback state.
+//
+// A pass of the song ends the first time the run comes to an (order, row) it
+// has already played: through a position jump or break back, through the
+// restart position, or by running off the last order. Rows that a pattern
+// loop (E6x) repeats count as played again, not as an end, and a pattern
+// delay (EEx) only makes its row longer.
+#pragma once
+
+#include <cstdint>
+
+#include "player/module.h"
+
+struct SongFlow {
+  bool ends;                   // false when the first pass had not ended after song_flow_limit_frames
+  uint64_t first_pass_frames;  // from the start to the first return
+  uint64_t later_pass_frames;  // from that return to the next one, what each further pass takes; 0 if none came
+  int32_t return_order;        // where the song returns to after a pass
+  int32_t return_row;
+  uint64_t order_frames[256];  // frames before the first row played in each order; song_flow_never if none
+};
+
+constexpr uint64_t song_flow_never = UINT64_MAX;
+// A day of song time at 44,100 frames a second: a song that has not ended
+// by then is taken to play without end.
+constexpr uint64_t song_flow_limit_frames = uint64_t{86400} * 44100;
+
+// Runs the song from its start (order 0, row 0, the default speed and BPM)
+// for two passes. Reads only what the loader set (header fields, order table,
+// patterns), so that it may run while the feeder thread plays the same
+// module. Takes its row marks once from the private heap; false when that
+// fails (the flow is then left as not ending).
+bool song_flow_walk(const Module& song, SongFlow* flow);
+
+// The flow of the loaded module, worked out on the first call after each
+// load and kept until the next; null when nothing is loaded.
+const SongFlow* song_flow_of_loaded();
+// Forgets the kept flow; player_load calls it.
+void song_flow_forget();
