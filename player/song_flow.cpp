@@ -21,6 +21,7 @@ constexpr uint8_t extended_delay = 0xE; // EEx
 constexpr uint8_t first_bpm = 32;       // F parameters below are speeds
 constexpr uint32_t frames_per_bpm = 110250;  // 2.5 x 44100: a tick lasts 2.5 / BPM s
 constexpr int orders_max = 256;
+constexpr uint32_t state_slots = 4096;  // loop states kept per pass (32 KB): a power of two
 
 // What the position rules read and write of the playing state.
 struct FlowState {
@@ -34,26 +35,65 @@ struct FlowState {
   int32_t loop_count[channel_max];
 };
 
-// Row marks: one bit per row of the pattern each order plays, the rows of
-// order o starting at bit first_row[o].
-struct RowMarks {
+// What the run has played. Rows played outside every pattern loop (all
+// loop counters at 0) get one bit each, the rows of order o from bit
+// first_row[o]: coming back to one is the end. Rows played inside a loop
+// are told apart by the loop state too (the counters and the loop rows of
+// every channel), kept as 64-bit hashes: coming back to a row in the same
+// state is the end as well, since everything would then go on as before
+// (a loop that never runs out ends that way).
+struct PlayedRows {
   uint8_t* bits;
+  uint64_t* states;  // state_slots entries, 0 for a free one
+  uint32_t state_count;
   uint32_t first_row[orders_max + 1];
 
-  bool test(int32_t order, int32_t row) const {
+  bool test_and_set(int32_t order, int32_t row) {
     const uint32_t at = first_row[order] + static_cast<uint32_t>(row);
-    return (bits[at >> 3] >> (at & 7)) & 1;
-  }
-  void set(int32_t order, int32_t row) {
-    const uint32_t at = first_row[order] + static_cast<uint32_t>(row);
+    const bool played = (bits[at >> 3] >> (at & 7)) & 1;
     bits[at >> 3] = static_cast<uint8_t>(bits[at >> 3] | 1 << (at & 7));
+    return played;
   }
-  void clear(int32_t order, int32_t row) {
-    const uint32_t at = first_row[order] + static_cast<uint32_t>(row);
-    bits[at >> 3] = static_cast<uint8_t>(bits[at >> 3] & ~(1 << (at & 7)));
+  // Past three quarters full the table takes no more states: rows inside
+  // loops are then no longer told apart, and the song ends at the limit.
+  bool test_and_set_state(uint64_t hash) {
+    if (hash == 0) hash = 1;
+    uint32_t slot = static_cast<uint32_t>(hash) & (state_slots - 1);
+    for (; states[slot] != 0; slot = (slot + 1) & (state_slots - 1))
+      if (states[slot] == hash) return true;
+    if (state_count < state_slots / 4 * 3) {
+      states[slot] = hash;
+      ++state_count;
+    }
+    return false;
   }
-  void clear_all() { std::memset(bits, 0, (first_row[orders_max] + 7) / 8); }
+  void clear() {
+    std::memset(bits, 0, (first_row[orders_max] + 7) / 8);
+    std::memset(states, 0, state_slots * sizeof(uint64_t));
+    state_count = 0;
+  }
 };
+
+// The position and the loop state of every channel, FNV-1a over their values.
+uint64_t loop_state_hash(const FlowState& s, int32_t channel_count) {
+  uint64_t hash = 14695981039346656037u;
+  auto mix = [&hash](int32_t value) {
+    for (int i = 0; i < 4; ++i) hash = (hash ^ (static_cast<uint32_t>(value) >> (8 * i) & 0xFF)) * 1099511628211u;
+  };
+  mix(s.order);
+  mix(s.row);
+  for (int32_t k = 0; k < channel_count; ++k) {
+    mix(s.loop_row[k]);
+    mix(s.loop_count[k]);
+  }
+  return hash;
+}
+
+bool inside_loop(const FlowState& s, int32_t channel_count) {
+  for (int32_t k = 0; k < channel_count; ++k)
+    if (s.loop_count[k] != 0) return true;
+  return false;
+}
 
 int32_t tick_frames_of(uint32_t bpm) {
   return std::max<int32_t>(static_cast<int32_t>(frames_per_bpm / (bpm != 0 ? bpm : 1)), 1);
@@ -74,9 +114,9 @@ const Cell* row_cells(const Module& song, int32_t order, int32_t row) {
   return pattern.cells + row * song.channel_count;
 }
 
-// Plays rows from the state's next position until a row comes up that the
-// marks hold; the frames played. Stops without a return after `limit` frames.
-uint64_t walk_pass(const Module& song, FlowState& s, RowMarks& marks, uint64_t start_frames, uint64_t limit,
+// Plays rows from the state's next position until a row comes up that was
+// played before in the same state; the frames played. Stops without a return after `limit` frames.
+uint64_t walk_pass(const Module& song, FlowState& s, PlayedRows& played, uint64_t start_frames, uint64_t limit,
                    SongFlow* flow, bool* returned) {
   const int32_t orders = sequencer_order_count(song);
   uint64_t frames = 0;
@@ -89,17 +129,17 @@ uint64_t walk_pass(const Module& song, FlowState& s, RowMarks& marks, uint64_t s
     s.next_row = -1;
     const int32_t rows = order_rows(song, s.order);
     if (s.row >= rows) s.row = 0;
-    if (marks.test(s.order, s.row)) {
+    const bool again = inside_loop(s, song.channel_count) ? played.test_and_set_state(loop_state_hash(s, song.channel_count))
+                                                          : played.test_and_set(s.order, s.row);
+    if (again) {
       *returned = true;
       return frames;
     }
-    marks.set(s.order, s.row);
     if (flow->order_frames[s.order] == song_flow_never) flow->order_frames[s.order] = start_frames + frames;
 
     // The row pass, channel by channel, as the effect handlers do it.
     bool jump_mark = false;
     int32_t pattern_delay = 0;
-    int32_t loop_target = -1;  // the row a pattern loop sends the song back to
     const Cell* cells = row_cells(song, s.order, s.row);
     for (int32_t k = 0; cells != nullptr && k < song.channel_count; ++k) {
       const Cell& cell = cells[k];
@@ -109,11 +149,9 @@ uint64_t walk_pass(const Module& song, FlowState& s, RowMarks& marks, uint64_t s
         s.next_row = 0;
         s.next_order = cell.effect_param < song.song_length ? cell.effect_param : 0;
         jump_mark = true;
-        loop_target = -1;
       } else if (cell.effect == effect_break) {
         s.next_row = 10 * high + low;
         if (!jump_mark) s.next_order = s.order + 1 < orders ? s.order + 1 : 0;
-        loop_target = -1;
       } else if (cell.effect == effect_speed) {
         if (cell.effect_param < first_bpm) {
           s.speed = cell.effect_param;
@@ -125,10 +163,7 @@ uint64_t walk_pass(const Module& song, FlowState& s, RowMarks& marks, uint64_t s
           s.loop_row[k] = s.row;
         } else {
           s.loop_count[k] = s.loop_count[k] == 0 ? low : s.loop_count[k] - 1;
-          if (s.loop_count[k] != 0) {
-            s.next_row = s.loop_row[k];
-            loop_target = s.loop_row[k];
-          }
+          if (s.loop_count[k] != 0) s.next_row = s.loop_row[k];
         }
       } else if (cell.effect == effect_extended && high == extended_delay) {
         pattern_delay = low * s.speed;
@@ -143,11 +178,6 @@ uint64_t walk_pass(const Module& song, FlowState& s, RowMarks& marks, uint64_t s
       s.next_order = s.order + 1 < orders ? s.order + 1 : song.restart_position < orders ? song.restart_position : 0;
       s.next_row = 0;
     }
-    // A pattern loop going back: the rows it repeats are played again, not returned to.
-    const bool same_order = s.next_order < 0 || s.next_order == s.order;
-    if (loop_target >= 0 && same_order && s.next_row == loop_target)
-      for (int32_t r = loop_target; r <= s.row; ++r) marks.clear(s.order, r);
-
     // The row lasts speed + delay ticks, at least one.
     const int32_t ticks = std::max(s.speed + pattern_delay, 1);
     frames += static_cast<uint64_t>(ticks) * static_cast<uint64_t>(s.tick_frames);
@@ -163,15 +193,17 @@ bool flow_kept;
 bool song_flow_walk(const Module& song, SongFlow* flow) {
   *flow = SongFlow{};
   std::fill(std::begin(flow->order_frames), std::end(flow->order_frames), song_flow_never);
-  RowMarks marks;
+  PlayedRows played;
   uint32_t total = 0;
   for (int32_t o = 0; o < orders_max; ++o) {
-    marks.first_row[o] = total;
+    played.first_row[o] = total;
     total += static_cast<uint32_t>(std::max(order_rows(song, o), 1));
   }
-  marks.first_row[orders_max] = total;
-  marks.bits = static_cast<uint8_t*>(player_alloc((total + 7) / 8));
-  if (marks.bits == nullptr) return false;
+  played.first_row[orders_max] = total;
+  played.bits = static_cast<uint8_t*>(player_alloc((total + 7) / 8));
+  played.states = static_cast<uint64_t*>(player_alloc(state_slots * sizeof(uint64_t)));
+  if (played.bits == nullptr || played.states == nullptr) return false;
+  played.state_count = 0;
 
   FlowState s{};
   s.next_order = 0;  // so that the first row is order 0, row 0
@@ -179,7 +211,7 @@ bool song_flow_walk(const Module& song, SongFlow* flow) {
   s.speed = song.default_speed;
   s.tick_frames = tick_frames_of(song.default_bpm);
   bool returned;
-  flow->first_pass_frames = walk_pass(song, s, marks, 0, song_flow_limit_frames, flow, &returned);
+  flow->first_pass_frames = walk_pass(song, s, played, 0, song_flow_limit_frames, flow, &returned);
   if (!returned) return true;
   flow->return_order = s.order;
   flow->return_row = s.row;
@@ -187,9 +219,9 @@ bool song_flow_walk(const Module& song, SongFlow* flow) {
   // state the first one left; the position is taken again from there.
   s.next_order = s.order;
   s.next_row = s.row;
-  marks.clear_all();
+  played.clear();
   flow->ends = true;
-  const uint64_t later = walk_pass(song, s, marks, flow->first_pass_frames, song_flow_limit_frames, flow, &returned);
+  const uint64_t later = walk_pass(song, s, played, flow->first_pass_frames, song_flow_limit_frames, flow, &returned);
   flow->later_pass_frames = returned ? later : 0;
   return true;
 }

@@ -3,10 +3,12 @@
 // data, row by row, mixing nothing and touching no playback state.
 //
 // A pass of the song ends the first time the run comes to an (order, row) it
-// has already played: through a position jump or break back, through the
-// restart position, or by running off the last order. Rows that a pattern
-// loop (E6x) repeats count as played again, not as an end, and a pattern
-// delay (EEx) only makes its row longer.
+// has already played and would go on from there as before: through a
+// position jump or break back, through the restart position, or by running
+// off the last order. Rows that a pattern loop (E6x) repeats are played
+// again, not an end, unless the loop comes back to a row in the very state
+// (loop counters and loop rows) it played it in before, as a loop that never
+// runs out does. A pattern delay (EEx) only makes its row longer.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,7 @@ constexpr uint64_t song_flow_limit_frames = uint64_t{86400} * 44100;
 // Runs the song from its start (order 0, row 0, the default speed and BPM)
 // for two passes. Reads only what the loader set (header fields, order table,
 // patterns), so that it may run while the feeder thread plays the same
-// module. Takes its row marks once from the private heap; false when that
+// module. Takes its record of played rows once from the private heap; false when that
 // fails (the flow is then left as not ending).
 bool song_flow_walk(const Module& song, SongFlow* flow);
 

@@ -12,12 +12,16 @@ constexpr uint64_t ticks_default_limit = uint64_t{1} << 30;
 struct CliOptions {
   CliMode mode = CliMode::live;
   const char* output = nullptr;  // the file of --wav or --ticks
-  double seconds = 0;            // 0: without end when live, 60 s offline
+  double seconds = 0;            // song time to play; 0: the song's passes
+  int32_t loops = 0;             // passes after the first; -1: without end
   uint64_t ticks_limit = ticks_default_limit;  // bytes a tick dump may take; 0: no limit
   const char* module_path = nullptr;
 };
 
-constexpr double offline_default_seconds = 60;
+// Frames to play: --seconds of song time, or the song's first pass and
+// `loops` later ones. False when that has no end (an endless --loop, or a
+// song that never comes back to a row it played).
+bool cli_frames_to_play(const CliOptions& options, uint64_t* frames);
 
 // Prints "quintavell-play: PATH: REASON" on one line to stderr; returns 1.
 int cli_fail(const char* path, const char* reason);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,11 +70,13 @@ int cli_play_live(const CliOptions& options) {
     return cli_fail(options.module_path, loaded ? "no sound device could be opened"
                                                 : load_failure_text(module_load_failure));
   }
+  uint64_t frames = 0;
+  const bool ends = cli_frames_to_play(options, &frames);
+  const uint32_t end_ms = static_cast<uint32_t>(std::min<uint64_t>(frames * 20 / 882, UINT32_MAX));  // 882 frames: 20 ms
   uint32_t volume = full_volume;
   player_set_volume(volume);
   bool paused = false;
   bool input_open = true;  // false once stdin has ended
-  const auto start = std::chrono::steady_clock::now();
   RawTerminal terminal;
   for (bool quit = false; !quit;) {
     pollfd input = {STDIN_FILENO, POLLIN, 0};
@@ -98,8 +99,7 @@ int cli_play_live(const CliOptions& options) {
       poll(nullptr, 0, refresh_ms);
     }
     draw_status(paused, volume);
-    std::chrono::duration<double> played = std::chrono::steady_clock::now() - start;
-    if (options.seconds > 0 && played.count() >= options.seconds) quit = true;
+    if (ends && player_get_time() >= end_ms) quit = true;
   }
   player_stop();
   std::printf("\n");

@@ -14,14 +14,16 @@ constexpr int exit_usage = 2;
 constexpr double longest_seconds = 86400;  // a day of sound at most
 
 const char usage_text[] =
-    "usage: quintavell-play [--seconds N] FILE.xm\n"
-    "       quintavell-play --wav OUT.wav [--seconds N] FILE.xm\n"
-    "       quintavell-play --ticks OUT.txt [--seconds N] [--ticks-limit SIZE] FILE.xm\n"
+    "usage: quintavell-play [--seconds N] [--loop [N]] FILE.xm\n"
+    "       quintavell-play --wav OUT.wav [--seconds N] [--loop N] FILE.xm\n"
+    "       quintavell-play --ticks OUT.txt [--seconds N] [--loop N] [--ticks-limit SIZE] FILE.xm\n"
     "\n"
     "Plays FILE.xm on the sound device (QUINTAVELL_AUDIO=sdl|null|wav:FILE|none)\n"
     "with its title, song time and a level meter: space pauses and resumes,\n"
-    "+ and - change the volume, q or Escape quits; --seconds N quits after N s.\n"
-    "--wav renders N seconds (60 unless given) offline into a 44,100 Hz 16-bit\n"
+    "+ and - change the volume, q or Escape quits. The song plays once, up to\n"
+    "where it comes back to a row it has played; --loop N plays it N more\n"
+    "times, --loop alone without end; --seconds N plays N s of song time.\n"
+    "--wav renders the same offline into a 44,100 Hz 16-bit\n"
     "stereo WAV file, sample for sample what the device would play.\n"
     "--ticks renders the same way and writes, after every tick, one line per\n"
     "channel of the replayer's channel and voice state; it stops with an error\n"
@@ -57,6 +59,14 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argument, "--ticks-limit") == 0) {
       if (!has_value || !cli_parse_size(argv[++i], &options.ticks_limit))
         return usage("--ticks-limit takes a size in bytes, with K, M or G, or 0 for no limit");
+    } else if (std::strcmp(argument, "--loop") == 0) {
+      // --loop N plays N more passes; --loop alone, without end.
+      options.loops = -1;
+      if (has_value && std::strspn(argv[i + 1], "0123456789") == std::strlen(argv[i + 1]) && argv[i + 1][0] != 0) {
+        const long count = std::strtol(argv[++i], nullptr, 10);
+        if (count > 1000000) return usage("--loop takes at most 1000000 passes");
+        options.loops = static_cast<int32_t>(count);
+      }
     } else if (std::strcmp(argument, "--seconds") == 0) {
       if (!has_value) return usage("a number of seconds must follow --seconds");
       char* end;

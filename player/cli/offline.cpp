@@ -92,11 +92,12 @@ bool cli_parse_size(const char* text, uint64_t* bytes) {
 }
 
 int cli_render_offline(const CliOptions& options) {
-  const double seconds = options.seconds > 0 ? options.seconds : offline_default_seconds;
-  frames_wanted = static_cast<uint64_t>(std::llround(seconds * output_rate));
-
   if (player_load(options.module_path, 0, PLAYER_FROM_FILE) == 0) {
     return cli_fail(options.module_path, load_failure_text(module_load_failure));
+  }
+  if (!cli_frames_to_play(options, &frames_wanted)) {
+    player_stop();
+    return cli_fail(options.module_path, "plays without end: give --seconds or a number of loops");
   }
 
   bool written;

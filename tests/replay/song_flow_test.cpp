@@ -63,6 +63,18 @@ const FlowCase flow_cases[] = {
      18 * 3445,
      0,
      0},
+    // Row 1 sets the loop start again on every pass, so that the counter of
+    // rows 2 and 3 never runs out: rows 1, 2, 3 repeat without end. The song
+    // ends where row 1 comes back in the state it had: after 0 1 2 1 2 3.
+    {"a pattern loop that never runs out ends where it repeats itself",
+     {0},
+     0,
+     {5},
+     {{0, 1, 0, fx('E', 0x60)}, {0, 2, 0, fx('E', 0x61)}, {0, 3, 0, fx('E', 0x61)}},
+     6 * row,
+     3 * row,
+     0,
+     1},
     {"a pattern jump to its own row 0 ends after one row", {0}, 0, {4}, {{0, 0, 0, fx('B', 0)}}, row, row, 0, 0},
 };
 

@@ -150,6 +150,45 @@ TEST(PlayProgram, LivePlayShowsTheTitleAndQuitsOnQ) {
   EXPECT_NE(silent.output.find("sound device"), std::string::npos) << silent.output;
 }
 
+// Three 4-row orders at speed 3 (2,646 frames a row), the restart position
+// at order 1: the first pass plays 12 rows, each later one 8.
+std::string restart_song() {
+  XmModule m;
+  m.speed = 3;
+  m.orders = {0, 1, 2};
+  m.restart_position = 1;
+  m.patterns = {xm_pattern(4), xm_pattern(4), xm_pattern(4)};
+  m.instruments.push_back(xm_instrument(xm_sine_sample(32, 100)));
+  m.patterns[0].set(0, 0, xm_cell("C-4", 1));
+  const std::string path = temp("restart_song.xm");
+  EXPECT_TRUE(xm_write_file(m, path));
+  return path;
+}
+
+TEST(PlayProgram, WavHoldsTheWholeSongOnceOrWithItsLoops) {
+  const std::string song_path = restart_song();
+  const std::string out = temp("whole_song.wav");
+  struct Case {
+    std::string options;
+    size_t frames;
+  } cases[] = {
+      {"", 12 * 2646},
+      {"--loop 2", (12 + 2 * 8) * 2646},
+      {"--loop 0", 12 * 2646},
+      {"--seconds 0.5", 22050},
+      {"--loop --seconds 0.5", 22050},
+  };
+  for (const Case& c : cases) {
+    std::remove(out.c_str());
+    Outcome r = run(play_exe + " --wav " + out + " " + c.options + " " + song_path);
+    EXPECT_EQ(r.status, 0) << c.options << "\n" << r.output;
+    EXPECT_EQ(read_file(out).size(), 44 + 4 * c.frames) << c.options;
+  }
+  Outcome endless = run(play_exe + " --wav " + out + " --loop " + song_path);
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_NE(endless.output.find("without end"), std::string::npos) << endless.output;
+}
+
 // The whole program's music, as the wav device heard it, is the start of the
 // same song rendered offline from resources/music.xm.
 TEST(IntroProgram, PlaysItsMusicUntilEscape) {
