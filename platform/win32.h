@@ -14,13 +14,13 @@
 #include <mmsystem.h>
 #include <ddraw.h>
 #else
-#include "posix/base_types.h"
-#include "posix/kernel.h"
-#include "posix/window_system.h"
-#include "posix/gdi.h"
-#include "posix/direct_draw.h"
-#include "posix/resources.h"
-#include "posix/heap_and_files.h"
-#include "posix/threads.h"
-#include "posix/wave_out.h"
+#include "posix/win32/base_types.h"
+#include "posix/win32/kernel.h"
+#include "posix/win32/window_system.h"
+#include "posix/win32/gdi.h"
+#include "posix/win32/direct_draw.h"
+#include "posix/win32/resources.h"
+#include "posix/win32/heap_and_files.h"
+#include "posix/win32/threads.h"
+#include "posix/win32/wave_out.h"
 #endif

@@ -39,7 +39,7 @@ endif()
 file(WRITE "${OUT_DIR}/resources.rc.new" "${rc_out}")
 file(WRITE "${OUT_DIR}/embedded_resources.cpp.new"
 "// Generated from resources/quintavell.rc; do not edit.
-#include \"platform/posix/resource_table.h\"
+#include \"platform/posix/win32/resource_table.h\"
 
 ${cpp_data}
 const EmbeddedResource embedded_resources[] = {

@@ -1,7 +1,5 @@
 // The pixel formats the emulated driver can give a surface, and reading and
 // writing single pixels through their masks.
-#include <SDL.h>
-
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -10,21 +8,21 @@
 
 namespace {
 
-// Indexed by PlatformFormat. rgb24 keeps blue in its first byte (red mask
-// 0xFF0000 of a little-endian value), which SDL calls BGR24; bgr24 the other way.
+// Indexed by PlatformFormat. rgb24 keeps blue in its first byte: its red mask
+// 0xFF0000 is that of a little-endian value.
 const FormatInfo formats[] = {
-    {"none", 0, false, 0, 0, 0, SDL_PIXELFORMAT_UNKNOWN},
-    {"rgb32", 4, true, 0xFF0000, 0x00FF00, 0x0000FF, SDL_PIXELFORMAT_RGB888},
-    {"bgr32", 4, true, 0x0000FF, 0x00FF00, 0xFF0000, SDL_PIXELFORMAT_BGR888},
-    {"rgb24", 3, true, 0xFF0000, 0x00FF00, 0x0000FF, SDL_PIXELFORMAT_BGR24},
-    {"bgr24", 3, true, 0x0000FF, 0x00FF00, 0xFF0000, SDL_PIXELFORMAT_RGB24},
-    {"rgb565", 2, true, 0xF800, 0x07E0, 0x001F, SDL_PIXELFORMAT_RGB565},
-    {"bgr565", 2, true, 0x001F, 0x07E0, 0xF800, SDL_PIXELFORMAT_BGR565},
-    {"rgb555", 2, true, 0x7C00, 0x03E0, 0x001F, SDL_PIXELFORMAT_RGB555},
-    {"bgr555", 2, true, 0x001F, 0x03E0, 0x7C00, SDL_PIXELFORMAT_BGR555},
-    // The palette holds the 3-3-2 colours, so an index reads back like RGB332.
-    {"palette8", 1, false, 0xE0, 0x1C, 0x03, SDL_PIXELFORMAT_RGB332},
-    {"rgb444", 2, true, 0x0F00, 0x00F0, 0x000F, SDL_PIXELFORMAT_RGB444},
+    {"none", 0, false, 0, 0, 0},
+    {"rgb32", 4, true, 0xFF0000, 0x00FF00, 0x0000FF},
+    {"bgr32", 4, true, 0x0000FF, 0x00FF00, 0xFF0000},
+    {"rgb24", 3, true, 0xFF0000, 0x00FF00, 0x0000FF},
+    {"bgr24", 3, true, 0x0000FF, 0x00FF00, 0xFF0000},
+    {"rgb565", 2, true, 0xF800, 0x07E0, 0x001F},
+    {"bgr565", 2, true, 0x001F, 0x07E0, 0xF800},
+    {"rgb555", 2, true, 0x7C00, 0x03E0, 0x001F},
+    {"bgr555", 2, true, 0x001F, 0x03E0, 0x7C00},
+    // The palette holds the 3-3-2 colours, so an index reads back like a 3-3-2 value.
+    {"palette8", 1, false, 0xE0, 0x1C, 0x03},
+    {"rgb444", 2, true, 0x0F00, 0x00F0, 0x000F},
 };
 
 // An 8-bit channel narrowed into a mask: keep its top bits.
@@ -58,7 +56,7 @@ PlatformFormat format_by_name(const char* name, int length) {
     if (std::strlen(formats[i].name) == static_cast<size_t>(length) &&
         std::strncmp(formats[i].name, name, length) == 0)
       return static_cast<PlatformFormat>(i);
-  return platform_format_none;
+  return PlatformFormat::none;
 }
 
 uint32_t format_encode(PlatformFormat format, uint32_t rgb) {

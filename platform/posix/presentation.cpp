@@ -1,19 +1,20 @@
 // What happens to a presented picture: it is kept as it was in the surface
 // (for read-back and capture), counted, may press Escape or be captured
-// (QUINTAVELL_ESCAPE_AFTER, QUINTAVELL_CAPTURE), and is shown on the SDL
-// window unless the video is headless.
+// (QUINTAVELL_ESCAPE_AFTER, QUINTAVELL_CAPTURE), and is shown on the
+// window through the video back end.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/posix/bitmap_file.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/video/video.h"
 
 namespace {
 
 struct PresentedPicture {
   int width = 0, height = 0;
-  PlatformFormat format = platform_format_none;
+  PlatformFormat format = PlatformFormat::none;
   std::vector<uint8_t> bytes;  // lines packed, width x bytes per pixel each
 };
 PresentedPicture last_picture;
@@ -56,8 +57,8 @@ void present(HWND window, const uint8_t* pixels, int pitch, int x, int y, int wi
   int number = ++stand_in_counters().presented_frames;
   if (number == settings.capture_frame) capture(last_picture, settings.capture_file);
   if (number == settings.escape_after) key_down(VK_ESCAPE, window ? window : window_last(), false);
-  if (void* sdl_window = window_sdl(window))
-    video_present(sdl_window, pixels, pitch, x, y, width, height, format, fullscreen);
+  if (VideoWindow* video_window = window_video(window))
+    video().present(video_window, pixels, pitch, x, y, width, height, format, fullscreen);
 }
 
 void presentation_clear() {
@@ -65,4 +66,4 @@ void presentation_clear() {
   last_picture.bytes.clear();
 }
 
-PlatformFrame platform_test_last_frame() { return read_back(last_picture); }
+PlatformFrame presented_last() { return read_back(last_picture); }

@@ -1,9 +1,10 @@
 // The environment controls of whole-program runs, read once at first use:
-//   QUINTAVELL_VIDEO=headless     no window; presented pictures kept in memory
 //   QUINTAVELL_MODES=LIST         formats the emulated driver accepts, or none
 //   QUINTAVELL_TICKS=N            GetTickCount starts at N
 //   QUINTAVELL_ESCAPE_AFTER=N     Escape goes down after the N-th presented picture
 //   QUINTAVELL_CAPTURE=N:FILE     presented picture N is written to FILE as a BMP
+// QUINTAVELL_VIDEO is read where the video back end is chosen (video/choice.cpp),
+// QUINTAVELL_AUDIO where the sound back end is (win32/wave_out.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@ namespace {
 
 // Each name gives its depth; the first name of a depth is that depth's mode.
 void parse_modes(const char* list, PlatformDriver& driver) {
-  driver.mode32 = driver.mode24 = driver.mode16 = driver.mode8 = platform_format_none;
+  driver.mode32 = driver.mode24 = driver.mode16 = driver.mode8 = PlatformFormat::none;
   if (std::strcmp(list, "none") == 0) return;
   PlatformFormat* by_bytes[] = {nullptr, &driver.mode8, &driver.mode16, &driver.mode24,
                                 &driver.mode32};
@@ -22,9 +23,9 @@ void parse_modes(const char* list, PlatformDriver& driver) {
     while (*at == ' ') ++at;
     int length = static_cast<int>(std::strcspn(at, ","));
     PlatformFormat format = format_by_name(at, length);
-    if (format == platform_format_none)
+    if (format == PlatformFormat::none)
       std::fprintf(stderr, "QUINTAVELL_MODES: no format \"%.*s\"\n", length, at);
-    else if (*by_bytes[format_info(format).bytes] == platform_format_none)
+    else if (*by_bytes[format_info(format).bytes] == PlatformFormat::none)
       *by_bytes[format_info(format).bytes] = format;
     at += length;
     if (*at == ',') ++at;
@@ -33,8 +34,6 @@ void parse_modes(const char* list, PlatformDriver& driver) {
 
 StandInSettings settings_from_environment() {
   StandInSettings settings;
-  const char* video = std::getenv("QUINTAVELL_VIDEO");
-  settings.headless = video && std::strcmp(video, "headless") == 0;
   if (const char* modes = std::getenv("QUINTAVELL_MODES")) parse_modes(modes, settings.driver);
   if (const char* ticks = std::getenv("QUINTAVELL_TICKS"))
     ticks_set(static_cast<DWORD>(std::strtoul(ticks, nullptr, 10)), false);

@@ -1,25 +1,34 @@
 // The stand-in's seams between its own files: settings, pixel formats,
-// counters, the message queue and key state, windows, video and
-// presentation. Main thread only unless a line says otherwise.
+// counters, the message queue and key state, windows, presentation, and
+// what the test controls (platform/testing/) reach inside. Main thread only
+// unless a line says otherwise.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include "platform/testing/display_driver.h"
+#include "platform/posix/counters.h"
+#include "platform/posix/emulated_driver.h"
+#include "platform/posix/observed.h"
 #include "platform/win32.h"
+
+struct VideoWindow;
 
 // ---- settings.cpp: the environment, read once at first use ----------------
 struct StandInSettings {
-  bool headless = false;  // QUINTAVELL_VIDEO=headless, or the test controls
-  PlatformDriver driver;  // QUINTAVELL_MODES, or platform_test_set_driver
+  PlatformDriver driver;  // QUINTAVELL_MODES, or a test's driver
   int escape_after = -1;  // QUINTAVELL_ESCAPE_AFTER; negative: never
   int capture_frame = 0;  // QUINTAVELL_CAPTURE=N:FILE; 0: none
   char capture_file[512] = {};
 };
 StandInSettings& stand_in_settings();
-// Tick count origin: GetTickCount = origin + elapsed ms (any thread).
+
+// ---- kernel.cpp (any thread) -----------------------------------------------
+// Tick count origin: GetTickCount = origin + elapsed ms.
 void ticks_set(DWORD ticks, bool frozen);
+// ExitProcess calls the hook (which must not return) instead of ending the
+// process; null: end it.
+void exit_hook_set(void (*hook)(UINT status));
 
 // ---- pixel_formats.cpp ------------------------------------------------------
 struct FormatInfo {
@@ -27,7 +36,6 @@ struct FormatInfo {
   int bytes;               // per pixel
   bool rgb;                // false for the 8-bit palette format
   DWORD red, green, blue;  // masks; the palette format's 3-3-2 index for read-back
-  uint32_t sdl_format;     // the SDL texture format of the same memory layout
 };
 const FormatInfo& format_info(PlatformFormat format);
 PlatformFormat format_by_name(const char* name, int length);  // none when unknown
@@ -39,15 +47,21 @@ void pixel_store(uint8_t* at, int bytes, uint32_t value);
 // The published description of a format.
 void format_describe(PlatformFormat format, DDPIXELFORMAT* out);
 
-// ---- counters (test_controls.cpp); any thread may count --------------------
+// ---- counters.cpp (any thread) --------------------------------------------------
 struct StandInCounters {
-  std::atomic<int> lock_calls, flip_calls, blt_calls, restore_calls, set_display_mode_calls,
-      presented_frames, message_boxes, windows_created, default_procedure_calls;
+#define STAND_IN_COUNTER(name) std::atomic<int> name;
+  STAND_IN_COUNTERS(STAND_IN_COUNTER)
+#undef STAND_IN_COUNTER
 };
 StandInCounters& stand_in_counters();
-void sleep_record(DWORD milliseconds);  // any thread
+void counters_clear();
+// Every Sleep, its duration in ms: the first stand_in_sleep_capacity kept, all counted.
+void sleep_record(DWORD milliseconds);
+int sleep_count();
+DWORD sleep_duration(int index);  // 0 past the kept ones
+void sleeps_clear();
 
-// ---- message_queue.cpp -----------------------------------------------------
+// ---- win32/message_queue.cpp -----------------------------------------------------
 bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int queue_length();
 void queue_clear();
@@ -59,55 +73,45 @@ void keys_clear();
 // A key pressed before any window existed: its message goes to this first one.
 void queue_deliver_pending(HWND window);
 
-// ---- window_system.cpp -------------------------------------------------------
+// ---- win32/window_system.cpp -------------------------------------------------------
 struct WindowRecord;
 WindowRecord* window_find(HWND window);  // null when not a live window
 WNDPROC window_procedure(HWND window);   // its class's procedure, or null
 HWND window_last();                      // the live window created last, or null
-void* window_sdl(HWND window);           // its SDL window, null when headless
-HWND window_of_sdl(void* sdl_window);
+VideoWindow* window_video(HWND window);  // its video window, null when it has none
+HWND window_of_video(VideoWindow* video_window);
 void windows_clear();
+// The window created last, as created (all zero before the first).
+PlatformWindow window_last_description();
+void metric_set(int index, int value);
 void metrics_reset();
+// MessageBoxA answers these first, first in first out.
+void message_box_script(int answer);
+const PlatformMessageBox& message_box_last();
 void message_boxes_clear();
-
-// ---- video_sdl.cpp: the real screen; nothing here runs when headless -------
-bool video_start();                             // true when headless or SDL video runs
-bool video_started();                           // SDL video runs
-void* video_window_of(uint32_t sdl_window_id);  // the video window of an event, or null
-bool video_is_fullscreen(void* video_window);
-void* video_create_window(const char* title, int x, int y, int width, int height, bool visible,
-                          bool borderless);
-void video_destroy_window(void* sdl_window);
-void video_show_window(void* sdl_window, bool shown);
-void video_set_fullscreen(void* sdl_window, bool fullscreen);
-// The client area's screen position and size.
-void video_client_rect(void* sdl_window, int* x, int* y, int* width, int* height);
-void video_show_cursor(bool shown);
-int video_message_box(const char* text, const char* caption, UINT type);  // IDYES, IDNO, IDOK
-// Shows width x height pixels of the format, lines pitch bytes apart, at
-// x, y of the window's client area; full screen: scaled with aspect kept.
-void video_present(void* sdl_window, const uint8_t* pixels, int pitch, int x, int y, int width,
-                   int height, PlatformFormat format, bool fullscreen);
-void video_desktop_size(int* width, int* height);
-void video_quit();
-
-// ---- sdl_events.cpp ----------------------------------------------------------
-void events_pump();  // SDL events into the message queue and key state
 
 // ---- presentation.cpp --------------------------------------------------------
 // A picture has been presented: it is kept (raw) for read-back, counted,
 // captured when its number is the one asked for, and shown on the window.
 void present(HWND window, const uint8_t* pixels, int pitch, int x, int y, int width, int height,
              PlatformFormat format, bool fullscreen);
+// The last presented picture, read back (empty before the first).
+PlatformFrame presented_last();
 void presentation_clear();
 
-// ---- direct_draw.cpp ---------------------------------------------------------
+// ---- win32/direct_draw.cpp ---------------------------------------------------------
 void surfaces_lose_all();
 void direct_draw_clear();
 // The current screen format: the display mode's, else the desktop's.
 PlatformFormat screen_format();
+// The display mode set last (0 x 0 x 0 when none or restored).
+PlatformMode display_mode();
 
-// ---- gdi.cpp / resources.cpp ---------------------------------------------------
+// ---- win32/gdi.cpp, win32/resources.cpp, win32/heap_and_files.cpp, win32/threads.cpp ----
 void bitmaps_clear();
 bool resources_add(int id, int type, const void* data, uint32_t size);
 void resources_clear();
+void heap_fail_next_create();       // any thread
+int threads_running();               // any thread
+void threads_fail_next_create();     // any thread
+int threads_last_priority();         // any thread

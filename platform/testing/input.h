@@ -2,8 +2,7 @@
 // MessageBoxA. See process.h for platform_test_reset.
 #pragma once
 
-#include <string>
-
+#include "platform/posix/observed.h"
 #include "platform/testing/process.h"
 
 // The key goes down (GetAsyncKeyState: bit 15, and bit 0 until the next poll
@@ -28,10 +27,4 @@ void platform_test_escape_after(int n);
 void platform_test_script_message_box(int answer);
 
 // The last MessageBoxA call.
-struct PlatformMessageBox {
-  std::string text;
-  std::string caption;
-  UINT type = 0;
-  bool owner_null = true;
-};
 PlatformMessageBox platform_test_last_message_box();

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/posix/counters.h"
 #include "platform/win32.h"
 
 // Everything back to its start: headless video; the default driver (see
@@ -26,7 +27,7 @@ void platform_test_set_ticks(DWORD ticks, bool frozen);
 
 // Every Sleep call is recorded (its duration in ms), whichever thread made it.
 // The record keeps the first platform_test_sleep_capacity durations and counts all.
-constexpr int platform_test_sleep_capacity = 256;
+constexpr int platform_test_sleep_capacity = stand_in_sleep_capacity;
 int platform_test_sleep_count();
 DWORD platform_test_sleep_duration(int index);  // 0 past the recorded ones
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/wav_file.h"
+#include "player/wav_file.h"
 #include "player/channel.h"
 #include "player/cli/cli.h"
 #include "player/mixer.h"

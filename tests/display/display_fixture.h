@@ -20,11 +20,11 @@ struct FormatBits {
 // Channel widths of each format; the palette has none that the display shows.
 inline FormatBits format_bits(PlatformFormat format) {
   switch (format) {
-    case platform_format_rgb565:
-    case platform_format_bgr565:
+    case PlatformFormat::rgb565:
+    case PlatformFormat::bgr565:
       return {5, 6, 5};
-    case platform_format_rgb555:
-    case platform_format_bgr555:
+    case PlatformFormat::rgb555:
+    case PlatformFormat::bgr555:
       return {5, 5, 5};
     default:
       return {8, 8, 8};

@@ -14,24 +14,24 @@ struct ModeCase {
 
 TEST_F(DisplayTest, FullScreenTakesTheDeepestModeAndShowsTheFrameInItsFormat) {
   const ModeCase cases[] = {
-      {"rgb32", platform_format_rgb32, platform_format_rgb24, platform_format_rgb565, 0, 32,
-       platform_format_rgb32},
-      {"bgr32", platform_format_bgr32, platform_format_rgb24, platform_format_rgb565, 0, 32,
-       platform_format_bgr32},
-      {"rgb32 with padded lines", platform_format_rgb32, platform_format_none, platform_format_none,
-       12, 32, platform_format_rgb32},
-      {"rgb24 when 32 is refused", platform_format_none, platform_format_rgb24,
-       platform_format_rgb565, 0, 24, platform_format_rgb24},
-      {"bgr24 with padded lines", platform_format_none, platform_format_bgr24,
-       platform_format_rgb565, 3, 24, platform_format_bgr24},
-      {"rgb565 when 32 and 24 are refused", platform_format_none, platform_format_none,
-       platform_format_rgb565, 0, 16, platform_format_rgb565},
-      {"bgr565", platform_format_none, platform_format_none, platform_format_bgr565, 0, 16,
-       platform_format_bgr565},
-      {"rgb555", platform_format_none, platform_format_none, platform_format_rgb555, 0, 16,
-       platform_format_rgb555},
-      {"bgr555", platform_format_none, platform_format_none, platform_format_bgr555, 2, 16,
-       platform_format_bgr555},
+      {"rgb32", PlatformFormat::rgb32, PlatformFormat::rgb24, PlatformFormat::rgb565, 0, 32,
+       PlatformFormat::rgb32},
+      {"bgr32", PlatformFormat::bgr32, PlatformFormat::rgb24, PlatformFormat::rgb565, 0, 32,
+       PlatformFormat::bgr32},
+      {"rgb32 with padded lines", PlatformFormat::rgb32, PlatformFormat::none, PlatformFormat::none,
+       12, 32, PlatformFormat::rgb32},
+      {"rgb24 when 32 is refused", PlatformFormat::none, PlatformFormat::rgb24,
+       PlatformFormat::rgb565, 0, 24, PlatformFormat::rgb24},
+      {"bgr24 with padded lines", PlatformFormat::none, PlatformFormat::bgr24,
+       PlatformFormat::rgb565, 3, 24, PlatformFormat::bgr24},
+      {"rgb565 when 32 and 24 are refused", PlatformFormat::none, PlatformFormat::none,
+       PlatformFormat::rgb565, 0, 16, PlatformFormat::rgb565},
+      {"bgr565", PlatformFormat::none, PlatformFormat::none, PlatformFormat::bgr565, 0, 16,
+       PlatformFormat::bgr565},
+      {"rgb555", PlatformFormat::none, PlatformFormat::none, PlatformFormat::rgb555, 0, 16,
+       PlatformFormat::rgb555},
+      {"bgr555", PlatformFormat::none, PlatformFormat::none, PlatformFormat::bgr555, 2, 16,
+       PlatformFormat::bgr555},
   };
   for (const ModeCase& mode : cases) {
     SCOPED_TRACE(mode.name);
@@ -87,18 +87,18 @@ PlatformDriver driver_with(void (*change)(PlatformDriver&)) {
 TEST_F(DisplayTest, OpeningFailsSilentlyAtTheFirstStepThatFails) {
   const FailureCase cases[] = {
       {"no depth accepted", driver_with([](PlatformDriver& d) {
-         d.mode32 = d.mode24 = d.mode16 = platform_format_none;
-         d.mode8 = platform_format_palette8;  // 8 bits is never asked for
+         d.mode32 = d.mode24 = d.mode16 = PlatformFormat::none;
+         d.mode8 = PlatformFormat::palette8;  // 8 bits is never asked for
        }),
        0},
       {"no flipping chain", driver_with([](PlatformDriver& d) { d.max_back_buffers = 0; }), 0},
       {"palette desktop in a window",
-       driver_with([](PlatformDriver& d) { d.desktop = platform_format_palette8; }), 1},
+       driver_with([](PlatformDriver& d) { d.desktop = PlatformFormat::palette8; }), 1},
       {"no offscreen surface", driver_with([](PlatformDriver& d) { d.offscreen_refused = true; }),
        1},
       {"RGB masks of no converter", driver_with([](PlatformDriver& d) {
-         d.mode32 = d.mode24 = platform_format_none;
-         d.mode16 = platform_format_rgb444;
+         d.mode32 = d.mode24 = PlatformFormat::none;
+         d.mode16 = PlatformFormat::rgb444;
        }),
        0},
   };

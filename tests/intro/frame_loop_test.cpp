@@ -20,7 +20,7 @@ class FrameLoopTest : public testing::Test {
   void SetUp() override {
     platform_test_reset();
     platform_test_throw_on_exit();
-    sound_device_install();  // the intro's music never reaches a sound card
+    platform_test_sound_install();  // the intro's music never reaches a sound card
     display_state = DisplayState{};
     std::fill(std::begin(frame), std::end(frame), 0u);
     random_seed = 1;
@@ -29,7 +29,7 @@ class FrameLoopTest : public testing::Test {
     wave_index = 0;
   }
   void TearDown() override {
-    sound_device_uninstall();
+    platform_test_sound_uninstall();
     platform_test_reset();
   }
 };
@@ -110,7 +110,7 @@ TEST_F(FrameLoopTest, EscapeEndsTheIntroAfterTheFrameItFollows) {
 
 TEST_F(FrameLoopTest, NoDisplayMeansMinusOneAndNothingShown) {
   PlatformDriver driver;
-  driver.mode32 = driver.mode24 = driver.mode16 = platform_format_none;
+  driver.mode32 = driver.mode24 = driver.mode16 = PlatformFormat::none;
   platform_test_set_driver(driver);
   EXPECT_EQ(intro_main(), -1);
   EXPECT_EQ(platform_test_counters().presented_frames, 0);

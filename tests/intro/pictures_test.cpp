@@ -25,11 +25,11 @@ TEST(IntroPictures, ComeOutAsTopDownRgbWhateverTheBitmapAndScreenFormat) {
     colours[i] = static_cast<uint32_t>(i * 2654435761u) >> 8;  // distinct, 24 bits
   }
   const PictureCase cases[] = {
-      {"24-bit bitmap, 32-bit screen", 24, platform_format_rgb32},
-      {"24-bit bitmap, 16-bit screen", 24, platform_format_rgb565},
-      {"24-bit bitmap, 15-bit screen", 24, platform_format_bgr555},
-      {"palette bitmap, 24-bit screen", 8, platform_format_rgb24},
-      {"palette bitmap, 16-bit screen", 8, platform_format_rgb565},
+      {"24-bit bitmap, 32-bit screen", 24, PlatformFormat::rgb32},
+      {"24-bit bitmap, 16-bit screen", 24, PlatformFormat::rgb565},
+      {"24-bit bitmap, 15-bit screen", 24, PlatformFormat::bgr555},
+      {"palette bitmap, 24-bit screen", 8, PlatformFormat::rgb24},
+      {"palette bitmap, 16-bit screen", 8, PlatformFormat::rgb565},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,9 +43,9 @@ TEST(IntroPictures, ComeOutAsTopDownRgbWhateverTheBitmapAndScreenFormat) {
                     : make_bmp(24, 82, 12, false, {}, colours);
     ASSERT_TRUE(platform_test_add_resource(103, 2, file.data(), file.size()));
     PlatformDriver driver;
-    driver.mode32 = driver.mode24 = driver.mode16 = platform_format_none;
-    (c.screen == platform_format_rgb32   ? driver.mode32
-     : c.screen == platform_format_rgb24 ? driver.mode24
+    driver.mode32 = driver.mode24 = driver.mode16 = PlatformFormat::none;
+    (c.screen == PlatformFormat::rgb32   ? driver.mode32
+     : c.screen == PlatformFormat::rgb24 ? driver.mode24
                                          : driver.mode16) = c.screen;
     driver.desktop = c.screen;
     platform_test_set_driver(driver);

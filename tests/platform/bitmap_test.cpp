@@ -76,7 +76,7 @@ TEST_F(BitmapTest, BitmapBitsComeInTheScreenFormat) {
   // Windows gives a bitmap's bits in the screen's format: 32-bit on a 32-bit
   // screen, 565 values in a 16-bit mode (what reading them as 0x00RRGGBB gets wrong).
   PlatformDriver driver;
-  driver.desktop = platform_format_rgb565;
+  driver.desktop = PlatformFormat::rgb565;
   platform_test_set_driver(driver);
   const std::vector<uint8_t> file = make_bmp(24, 3, 2, false, {}, colours);
   HBITMAP bitmap = load(file);
@@ -88,7 +88,7 @@ TEST_F(BitmapTest, BitmapBitsComeInTheScreenFormat) {
 
   // A compatible bitmap keeps the precision of the screen it was made on; one
   // made on a 32-bit screen holds the file's colours.
-  driver.desktop = platform_format_rgb32;
+  driver.desktop = PlatformFormat::rgb32;
   platform_test_set_driver(driver);
   uint32_t wide[6] = {};
   EXPECT_EQ(GetBitmapBits(bitmap, sizeof wide, wide), static_cast<LONG>(sizeof wide));
@@ -100,7 +100,7 @@ TEST_F(BitmapTest, BitmapBitsComeInTheScreenFormat) {
 
 TEST_F(BitmapTest, DibSectionsKeepTheFilesColoursOnAnyScreen) {
   PlatformDriver driver;
-  driver.desktop = platform_format_rgb565;
+  driver.desktop = PlatformFormat::rgb565;
   platform_test_set_driver(driver);
   const std::vector<uint8_t> file = make_bmp(24, 3, 2, false, {}, colours);
   ASSERT_TRUE(platform_test_add_resource(bitmap_id, rt_bitmap, file.data(), file.size()));

@@ -70,9 +70,9 @@ TEST_F(DirectDrawTest, OnlyTheOneLibraryIsServed) {
 
 TEST_F(DirectDrawTest, ModesAreAcceptedPerDepthAndSize) {
   PlatformDriver driver;
-  driver.mode32 = platform_format_none;
-  driver.mode24 = platform_format_bgr24;
-  driver.mode16 = platform_format_rgb555;
+  driver.mode32 = PlatformFormat::none;
+  driver.mode24 = PlatformFormat::bgr24;
+  driver.mode16 = PlatformFormat::rgb555;
   driver.max_mode_width = 800;
   driver.max_mode_height = 600;
   create(driver);
@@ -100,17 +100,17 @@ TEST_F(DirectDrawTest, SurfacesReportTheModesFormat) {
     DWORD bits, red, green, blue;
   };
   const Case cases[] = {
-      {platform_format_rgb32, 32, 0xFF0000, 0xFF00, 0xFF},
-      {platform_format_bgr32, 32, 0xFF, 0xFF00, 0xFF0000},
-      {platform_format_rgb24, 24, 0xFF0000, 0xFF00, 0xFF},
-      {platform_format_bgr24, 24, 0xFF, 0xFF00, 0xFF0000},
-      {platform_format_rgb565, 16, 0xF800, 0x07E0, 0x001F},
-      {platform_format_bgr565, 16, 0x001F, 0x07E0, 0xF800},
-      {platform_format_rgb555, 16, 0x7C00, 0x03E0, 0x001F},
-      {platform_format_bgr555, 16, 0x001F, 0x03E0, 0x7C00},
+      {PlatformFormat::rgb32, 32, 0xFF0000, 0xFF00, 0xFF},
+      {PlatformFormat::bgr32, 32, 0xFF, 0xFF00, 0xFF0000},
+      {PlatformFormat::rgb24, 24, 0xFF0000, 0xFF00, 0xFF},
+      {PlatformFormat::bgr24, 24, 0xFF, 0xFF00, 0xFF0000},
+      {PlatformFormat::rgb565, 16, 0xF800, 0x07E0, 0x001F},
+      {PlatformFormat::bgr565, 16, 0x001F, 0x07E0, 0xF800},
+      {PlatformFormat::rgb555, 16, 0x7C00, 0x03E0, 0x001F},
+      {PlatformFormat::bgr555, 16, 0x001F, 0x03E0, 0x7C00},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(static_cast<int>(c.format));
     TearDown();
     SetUp();
     PlatformDriver driver;
@@ -131,7 +131,7 @@ TEST_F(DirectDrawTest, SurfacesReportTheModesFormat) {
 
 TEST_F(DirectDrawTest, WindowedSurfacesTakeTheDesktopFormat) {
   PlatformDriver driver;
-  driver.desktop = platform_format_palette8;
+  driver.desktop = PlatformFormat::palette8;
   create(driver);
   ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
   DDSURFACEDESC desc{};
@@ -167,11 +167,11 @@ TEST_F(DirectDrawTest, LockGivesThePitchAndWholeSurface) {
     int extra;
     LONG pitch;
   };
-  const Case cases[] = {{platform_format_rgb32, 32, 0, 2560},
-                        {platform_format_rgb32, 32, 64, 2624},
-                        {platform_format_rgb24, 24, 0, 1920},
-                        {platform_format_rgb24, 24, 5, 1925},
-                        {platform_format_rgb565, 16, 0, 1280}};
+  const Case cases[] = {{PlatformFormat::rgb32, 32, 0, 2560},
+                        {PlatformFormat::rgb32, 32, 64, 2624},
+                        {PlatformFormat::rgb24, 24, 0, 1920},
+                        {PlatformFormat::rgb24, 24, 5, 1925},
+                        {PlatformFormat::rgb565, 16, 0, 1280}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
     TearDown();
@@ -231,19 +231,19 @@ TEST_F(DirectDrawTest, PresentedPicturesReadBackThroughTheirFormat) {
     uint32_t shown;
   };
   const Case cases[] = {
-      {platform_format_rgb32, 32, {0x30, 0x20, 0x10, 0}, 0x102030},
-      {platform_format_bgr32, 32, {0x30, 0x20, 0x10, 0}, 0x302010},
-      {platform_format_rgb24, 24, {0x30, 0x20, 0x10}, 0x102030},
-      {platform_format_bgr24, 24, {0x30, 0x20, 0x10}, 0x302010},
-      {platform_format_rgb565, 16, {0x1F, 0xF8}, 0xFF00FF},  // red and blue full
-      {platform_format_rgb565, 16, {0x00, 0x04}, 0x008200},  // green 32 of 63
-      {platform_format_bgr565, 16, {0x01, 0x00}, 0x080000},  // red 1 of 31
-      {platform_format_rgb555, 16, {0xFF, 0x7F}, 0xFFFFFF},  // bit 15 unused
-      {platform_format_rgb555, 16, {0x00, 0x7C}, 0xFF0000},
-      {platform_format_bgr555, 16, {0x00, 0x7C}, 0x0000FF},
+      {PlatformFormat::rgb32, 32, {0x30, 0x20, 0x10, 0}, 0x102030},
+      {PlatformFormat::bgr32, 32, {0x30, 0x20, 0x10, 0}, 0x302010},
+      {PlatformFormat::rgb24, 24, {0x30, 0x20, 0x10}, 0x102030},
+      {PlatformFormat::bgr24, 24, {0x30, 0x20, 0x10}, 0x302010},
+      {PlatformFormat::rgb565, 16, {0x1F, 0xF8}, 0xFF00FF},  // red and blue full
+      {PlatformFormat::rgb565, 16, {0x00, 0x04}, 0x008200},  // green 32 of 63
+      {PlatformFormat::bgr565, 16, {0x01, 0x00}, 0x080000},  // red 1 of 31
+      {PlatformFormat::rgb555, 16, {0xFF, 0x7F}, 0xFFFFFF},  // bit 15 unused
+      {PlatformFormat::rgb555, 16, {0x00, 0x7C}, 0xFF0000},
+      {PlatformFormat::bgr555, 16, {0x00, 0x7C}, 0x0000FF},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.format << " " << std::hex << c.shown);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.format) << " " << std::hex << c.shown);
     TearDown();
     SetUp();
     PlatformDriver driver;
@@ -304,7 +304,7 @@ TEST_F(DirectDrawTest, WindowedBltStretchesIntoTheClientArea) {
   DestroyWindow(window);
   window = make_window(WS_CAPTION | WS_SYSMENU, 10, 20, 4 + 6, 2 + 25);
   PlatformDriver driver;
-  driver.desktop = platform_format_rgb565;
+  driver.desktop = PlatformFormat::rgb565;
   create(driver);
   ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
   DDSURFACEDESC desc{};

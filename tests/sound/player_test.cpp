@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/testing/process.h"
-#include "platform/testing/thread_controls.h"
+#include "platform/testing/threads.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
@@ -22,8 +22,8 @@ std::vector<int16_t> blocks_of(const std::vector<int16_t>& values, int first, in
 
 // Stopped: no device, thread or heap left, and the queries read as stopped.
 void expect_stopped() {
-  EXPECT_EQ(sound_device_open_count(), 0);
-  EXPECT_EQ(threads_running(), 0);
+  EXPECT_EQ(platform_test_sound_open_count(), 0);
+  EXPECT_EQ(platform_test_threads_running(), 0);
   EXPECT_EQ(player_heap, nullptr);
   EXPECT_STREQ(player_get_title(), "");
   EXPECT_EQ(player_get_level(), 0u);
@@ -41,11 +41,11 @@ TEST_F(PlayerTest, PlayRendersTheWholeBufferBeforeTheDeviceStarts) {
   std::vector<uint8_t> bytes = tone_module("pre-fill");
   std::vector<int16_t> reference = reference_render(bytes, 16);
   ASSERT_NE(player_play(bytes.data(), bytes.size(), memory_mode), 0);
-  EXPECT_EQ(as_values(sound_device_written_bytes()), reference);  // as it was when written
+  EXPECT_EQ(as_values(platform_test_sound_written_bytes()), reference);  // as it was when written
   EXPECT_STREQ(player_get_title(), "pre-fill");
-  EXPECT_EQ(sound_device_open_count(), 1);
-  EXPECT_EQ(threads_running(), 1);
-  EXPECT_EQ(threads_last_priority(), THREAD_PRIORITY_TIME_CRITICAL);
+  EXPECT_EQ(platform_test_sound_open_count(), 1);
+  EXPECT_EQ(platform_test_threads_running(), 1);
+  EXPECT_EQ(platform_test_last_thread_priority(), THREAD_PRIORITY_TIME_CRITICAL);
   for (int b = 0; b < 16; ++b) EXPECT_EQ(block_status[b].end_ms.load(), end_ms_of(b)) << "block " << b;
   EXPECT_EQ(player_get_time(), end_ms_of(0));  // block 0 is heard first
   EXPECT_NE(player_get_level(), 0u);
@@ -56,31 +56,31 @@ TEST_F(PlayerTest, FeederRendersEachBlockAfterItHasPlayed) {
   std::vector<int16_t> reference = reference_render(bytes, 18);
   ASSERT_NE(player_play(bytes.data(), bytes.size(), memory_mode), 0);
 
-  EXPECT_EQ(as_values(sound_device_play(2 * block_bytes)), blocks_of(reference, 0, 2));
+  EXPECT_EQ(as_values(platform_test_sound_play(2 * block_bytes)), blocks_of(reference, 0, 2));
   // Blocks 0 and 1 rendered anew; block 2 is heard.
   ASSERT_TRUE(eventually([] { return player_get_time() == end_ms_of(2); }));
-  EXPECT_EQ(as_values(sound_device_play(14 * block_bytes)), blocks_of(reference, 2, 14));
+  EXPECT_EQ(as_values(platform_test_sound_play(14 * block_bytes)), blocks_of(reference, 2, 14));
   // A whole lap on: block 0 holds song block 16.
   ASSERT_TRUE(eventually([] { return player_get_time() == end_ms_of(16); }));
-  EXPECT_EQ(as_values(sound_device_play(2 * block_bytes)), blocks_of(reference, 16, 2));
+  EXPECT_EQ(as_values(platform_test_sound_play(2 * block_bytes)), blocks_of(reference, 16, 2));
 }
 
 TEST_F(PlayerTest, PauseRendersNothingAndKeepsTimeAndLevel) {
   std::vector<uint8_t> bytes = tone_module();
   ASSERT_NE(player_play(bytes.data(), bytes.size(), memory_mode), 0);
-  sound_device_play(block_bytes);
+  platform_test_sound_play(block_bytes);
   ASSERT_TRUE(eventually([] { return player_get_time() == end_ms_of(1); }));
   const uint32_t time = player_get_time();
   const uint32_t level = player_get_level();
 
   EXPECT_EQ(player_pause(), static_cast<uint32_t>(MMSYSERR_NOERROR));
-  EXPECT_TRUE(sound_device_play(2 * block_bytes).empty());
+  EXPECT_TRUE(platform_test_sound_play(2 * block_bytes).empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // ten of the feeder's looks
   EXPECT_EQ(player_get_time(), time);
   EXPECT_EQ(player_get_level(), level);
 
   EXPECT_EQ(player_resume(), static_cast<uint32_t>(MMSYSERR_NOERROR));
-  EXPECT_EQ(sound_device_play(block_bytes).size(), block_bytes);
+  EXPECT_EQ(platform_test_sound_play(block_bytes).size(), block_bytes);
   EXPECT_TRUE(eventually([] { return player_get_time() == end_ms_of(2); }));
 }
 
@@ -95,16 +95,16 @@ TEST_F(PlayerTest, EachPlayStartsFromTheBeginningAndUnpaused) {
   std::vector<uint8_t> bytes = tone_module();
   std::vector<int16_t> reference = reference_render(bytes, 16);
   ASSERT_NE(player_play(bytes.data(), bytes.size(), memory_mode), 0);
-  sound_device_play(3 * block_bytes);
+  platform_test_sound_play(3 * block_bytes);
   ASSERT_TRUE(eventually([] { return player_get_time() == end_ms_of(3); }));
   player_pause();
 
   ASSERT_NE(player_play(bytes.data(), bytes.size(), memory_mode), 0);
-  EXPECT_EQ(sound_device_open_count(), 1);
-  EXPECT_EQ(threads_running(), 1);
-  EXPECT_EQ(as_values(sound_device_written_bytes()), reference);
+  EXPECT_EQ(platform_test_sound_open_count(), 1);
+  EXPECT_EQ(platform_test_threads_running(), 1);
+  EXPECT_EQ(as_values(platform_test_sound_written_bytes()), reference);
   EXPECT_EQ(player_get_time(), end_ms_of(0));
-  EXPECT_EQ(as_values(sound_device_play(block_bytes)), blocks_of(reference, 0, 1));  // not paused
+  EXPECT_EQ(as_values(platform_test_sound_play(block_bytes)), blocks_of(reference, 0, 1));  // not paused
 }
 
 TEST_F(PlayerTest, PlaysAResourceOfTheProgram) {
@@ -129,20 +129,20 @@ TEST_F(PlayerTest, EveryFailureLeavesNothingOpen) {
     const char* what;
     std::function<int32_t()> play;
   } cases[] = {
-      {"no device", [&] { sound_device_refuse_open(true); return player_play(tone.data(), tone.size(), memory_mode); }},
+      {"no device", [&] { platform_test_sound_refuse_open(true); return player_play(tone.data(), tone.size(), memory_mode); }},
       {"no heap", [&] { platform_test_fail_next_heap_create(); return player_play(tone.data(), tone.size(), memory_mode); }},
       {"not XM", [&] { return player_play(not_xm.data(), not_xm.size(), memory_mode); }},
       {"no such file", [] { return player_play("no/such/module.xm", 0, file_mode); }},
       {"no such resource", [] { return player_play(MAKEINTRESOURCEA(999), 0, 0); }},
       {"load fails", [&] { return player_play(unloadable.data(), unloadable.size(), memory_mode); }},
-      {"no thread", [&] { threads_fail_next_create(); return player_play(tone.data(), tone.size(), memory_mode); }},
+      {"no thread", [&] { platform_test_fail_next_thread_create(); return player_play(tone.data(), tone.size(), memory_mode); }},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NE(player_play(tone.data(), tone.size(), memory_mode), 0);  // something to replace
     EXPECT_EQ(c.play(), 0);
     expect_stopped();
-    sound_device_refuse_open(false);
+    platform_test_sound_refuse_open(false);
   }
 }
 

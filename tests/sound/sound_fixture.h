@@ -70,14 +70,14 @@ bool eventually(Done done) {
 class SoundTest : public testing::Test {
  protected:
   void SetUp() override {
-    sound_device_install();
-    sound_device_refuse_open(false);
+    platform_test_sound_install();
+    platform_test_sound_refuse_open(false);
     player_stop();
     player_set_volume(64);
   }
   void TearDown() override {
     player_stop();
     player_set_volume(64);
-    sound_device_uninstall();
+    platform_test_sound_uninstall();
   }
 };

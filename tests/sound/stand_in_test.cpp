@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/testing/sound_device.h"
-#include "platform/testing/thread_controls.h"
+#include "platform/testing/threads.h"
 #include "platform/win32.h"
 #include "tests/sound/sound_fixture.h"
 
@@ -27,7 +27,7 @@ class WaveOutTest : public testing::Test {
   WAVEHDR header{};
 
   void SetUp() override {
-    sound_device_install();
+    platform_test_sound_install();
     std::iota(std::begin(data), std::end(data), uint8_t{0});
     ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &cd_format, 0, 0, CALLBACK_NULL), static_cast<MMRESULT>(MMSYSERR_NOERROR));
   }
@@ -35,7 +35,7 @@ class WaveOutTest : public testing::Test {
     waveOutReset(device);
     waveOutUnprepareHeader(device, &header, sizeof header);
     EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-    sound_device_uninstall();
+    platform_test_sound_uninstall();
   }
   void write_looping(DWORD laps) {
     header.lpData = reinterpret_cast<LPSTR>(data);
@@ -56,7 +56,7 @@ class WaveOutTest : public testing::Test {
 
 TEST_F(WaveOutTest, LoopingHeaderPlaysItsLapsAndThePositionCountsOn) {
   write_looping(3);
-  std::vector<uint8_t> played = sound_device_play(4 * sizeof data);
+  std::vector<uint8_t> played = platform_test_sound_play(4 * sizeof data);
   ASSERT_EQ(played.size(), 3 * sizeof data);
   for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], data[i % sizeof data]) << i;
   EXPECT_EQ(position(), 3 * sizeof data);
@@ -65,12 +65,12 @@ TEST_F(WaveOutTest, LoopingHeaderPlaysItsLapsAndThePositionCountsOn) {
 
 TEST_F(WaveOutTest, PausedDeviceStandsStillAndGoesOnFromThere) {
   write_looping(0xFFFFFFFF);
-  sound_device_play(40);
+  platform_test_sound_play(40);
   EXPECT_EQ(waveOutPause(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-  EXPECT_TRUE(sound_device_play(40).empty());
+  EXPECT_TRUE(platform_test_sound_play(40).empty());
   EXPECT_EQ(position(), 40u);
   EXPECT_EQ(waveOutRestart(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-  std::vector<uint8_t> played = sound_device_play(40);
+  std::vector<uint8_t> played = platform_test_sound_play(40);
   ASSERT_EQ(played.size(), 40u);
   EXPECT_EQ(played[0], 40);
   EXPECT_EQ(played[24], 0);  // byte 64: the second lap begins
@@ -79,17 +79,17 @@ TEST_F(WaveOutTest, PausedDeviceStandsStillAndGoesOnFromThere) {
 
 TEST_F(WaveOutTest, QueuedHeaderHoldsTheDeviceUntilReset) {
   write_looping(0xFFFFFFFF);
-  sound_device_play(8);
+  platform_test_sound_play(8);
   EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
   EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
   EXPECT_EQ(waveOutReset(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
   EXPECT_EQ(position(), 0u);
   EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
-  EXPECT_TRUE(sound_device_play(8).empty());
+  EXPECT_TRUE(platform_test_sound_play(8).empty());
 }
 
 TEST(WaveOutOpen, RefusesWhatItCannotPlay) {
-  sound_device_install();
+  platform_test_sound_install();
   WAVEFORMATEX float_format = cd_format;
   float_format.wFormatTag = 3;  // IEEE float: not PCM
   WAVEFORMATEX bad_align = cd_format;
@@ -109,14 +109,14 @@ TEST(WaveOutOpen, RefusesWhatItCannotPlay) {
       {"no sound card", WAVE_MAPPER, &cd_format, CALLBACK_NULL, true, MMSYSERR_NODRIVER},
   };
   for (const OpenCase& c : cases) {
-    sound_device_refuse_open(c.refuse);
+    platform_test_sound_refuse_open(c.refuse);
     HWAVEOUT device = reinterpret_cast<HWAVEOUT>(&cases);
     EXPECT_EQ(waveOutOpen(&device, c.device_id, c.format, 0, 0, c.flags), c.result) << c.what;
     EXPECT_EQ(device, nullptr) << c.what;
   }
-  sound_device_refuse_open(false);
-  EXPECT_EQ(sound_device_open_count(), 0);
-  sound_device_uninstall();
+  platform_test_sound_refuse_open(false);
+  EXPECT_EQ(platform_test_sound_open_count(), 0);
+  platform_test_sound_uninstall();
 }
 
 // QUINTAVELL_AUDIO picks the device for one open.
@@ -220,14 +220,14 @@ TEST(StandInThreads, ThreadRunsCanBeWaitedForAndOutlivesItsHandle) {
   HANDLE thread = CreateThread(nullptr, 0, wait_for_permission, &result, 0, &id);
   ASSERT_NE(thread, nullptr);
   EXPECT_NE(id, 0u);
-  EXPECT_EQ(threads_running(), 1);
+  EXPECT_EQ(platform_test_threads_running(), 1);
   EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));  // granted or quietly kept normal
   EXPECT_FALSE(SetThreadPriority(thread, 7));                              // no such level
   EXPECT_EQ(WaitForSingleObject(thread, 10), WAIT_TIMEOUT);
   thread_may_end.store(true);
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(result, 42);
-  EXPECT_EQ(threads_running(), 0);
+  EXPECT_EQ(platform_test_threads_running(), 0);
   EXPECT_TRUE(CloseHandle(thread));
 
   // A handle closed while its thread runs on.
@@ -236,7 +236,7 @@ TEST(StandInThreads, ThreadRunsCanBeWaitedForAndOutlivesItsHandle) {
   ASSERT_NE(early, nullptr);
   EXPECT_TRUE(CloseHandle(early));
   thread_may_end.store(true);
-  EXPECT_TRUE(eventually([] { return threads_running() == 0; }));
+  EXPECT_TRUE(eventually([] { return platform_test_threads_running() == 0; }));
 
   EXPECT_EQ(CreateThread(nullptr, 0, wait_for_permission, &result, 4, nullptr), nullptr);  // 4: CREATE_SUSPENDED
   EXPECT_EQ(WaitForSingleObject(nullptr, INFINITE), WAIT_FAILED);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/testing/sound_device.h"
-#include "platform/testing/thread_controls.h"
+#include "platform/testing/threads.h"
 #include "player/module.h"
 #include "player/output.h"
 #include "player/playback.h"
@@ -75,14 +75,14 @@ bool feeder_caught_up(uint32_t bytes_played) {
 class PlayStopLoop : public testing::Test {
  protected:
   void SetUp() override {
-    sound_device_install();
-    sound_device_refuse_open(false);
+    platform_test_sound_install();
+    platform_test_sound_refuse_open(false);
     player_set_volume(64);
   }
   void TearDown() override {
     player_stop();
     player_set_volume(64);
-    sound_device_uninstall();
+    platform_test_sound_uninstall();
   }
 };
 
@@ -100,18 +100,18 @@ TEST_F(PlayStopLoop, EveryStopReturnsAndEveryPlayPlaysTheSong) {
     }
     ASSERT_NE(player_play(bytes.data(), bytes.size(), memory_mode), 0);
     EXPECT_STREQ(player_get_title(), "threads");
-    EXPECT_EQ(sound_device_open_count(), 1);
+    EXPECT_EQ(platform_test_sound_open_count(), 1);
 
     std::vector<uint8_t> heard;
     uint32_t last_time = 0;
     for (int step = 0; step < steps_per_play; ++step) {
       if (!steady && step == 2) {
         player_pause();
-        EXPECT_TRUE(sound_device_play(step_bytes).empty()) << "a paused device plays nothing";
+        EXPECT_TRUE(platform_test_sound_play(step_bytes).empty()) << "a paused device plays nothing";
         player_resume();
       }
       if (!steady) player_set_volume(static_cast<uint32_t>(step * 11));  // 0 (silent) up to 77 (full)
-      const std::vector<uint8_t> played = sound_device_play(step_bytes);
+      const std::vector<uint8_t> played = platform_test_sound_play(step_bytes);
       ASSERT_EQ(played.size(), step_bytes);
       heard.insert(heard.end(), played.begin(), played.end());
       ASSERT_TRUE(feeder_caught_up(static_cast<uint32_t>(heard.size()))) << "the feeder thread fell behind for good";
@@ -127,11 +127,11 @@ TEST_F(PlayStopLoop, EveryStopReturnsAndEveryPlayPlaysTheSong) {
 
     if (round % 4 == 3) {
       // Stop with the clock a long way ahead: the thread is rendering when asked to end.
-      sound_device_play(step_bytes * 4);
+      platform_test_sound_play(step_bytes * 4);
     }
     player_stop();
-    EXPECT_EQ(threads_running(), 0);
-    EXPECT_EQ(sound_device_open_count(), 0);
+    EXPECT_EQ(platform_test_threads_running(), 0);
+    EXPECT_EQ(platform_test_sound_open_count(), 0);
     EXPECT_STREQ(player_get_title(), "");
     EXPECT_EQ(player_get_time(), 0u);
     EXPECT_EQ(player_get_level(), 0u);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/posix/stand_in.h"
-#include "platform/testing/input.h"
+#include "platform/posix/video/video.h"
 
 struct WindowRecord {
   bool live;
@@ -17,7 +17,7 @@ struct WindowRecord {
   int x, y, width, height;  // outer rectangle, as created
   bool visible;
   char title[64];
-  void* sdl_window;  // null when headless
+  VideoWindow* video_window;  // the back end's, or null when it shows none
 };
 
 namespace {
@@ -102,20 +102,20 @@ HWND window_last() {
   return handle_of(windows[last_created]);
 }
 
-HWND window_of_sdl(void* sdl_window) {
+HWND window_of_video(VideoWindow* video_window) {
   for (WindowRecord& record : windows)
-    if (record.live && sdl_window && record.sdl_window == sdl_window) return handle_of(record);
+    if (record.live && video_window && record.video_window == video_window) return handle_of(record);
   return nullptr;
 }
 
-void* window_sdl(HWND window) {
+VideoWindow* window_video(HWND window) {
   WindowRecord* record = window_find(window);
-  return record ? record->sdl_window : nullptr;
+  return record ? record->video_window : nullptr;
 }
 
 void windows_clear() {
   for (WindowRecord& record : windows)
-    if (record.live && record.sdl_window) video_destroy_window(record.sdl_window);
+    if (record.live && record.video_window) video().destroy_window(record.video_window);
   windows = {};
   classes = {};
   last_created = -1;
@@ -124,7 +124,7 @@ void windows_clear() {
 
 void metrics_reset() { metrics = default_metrics(); }
 
-void platform_test_set_metric(int index, int value) {
+void metric_set(int index, int value) {
   if (index >= 0 && index < metric_count) metrics[index] = value;
 }
 
@@ -133,14 +133,14 @@ void message_boxes_clear() {
   last_box = PlatformMessageBox{};
 }
 
-void platform_test_script_message_box(int answer) {
+void message_box_script(int answer) {
   if (answer_count < answer_capacity)
     answers[(answer_first + answer_count++) % answer_capacity] = answer;
 }
 
-PlatformMessageBox platform_test_last_message_box() { return last_box; }
+const PlatformMessageBox& message_box_last() { return last_box; }
 
-PlatformWindow platform_test_last_window() {
+PlatformWindow window_last_description() {
   PlatformWindow window{};
   if (last_created < 0) return window;
   const WindowRecord& record = windows[last_created];
@@ -179,15 +179,14 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
                           Y,    nWidth,       nHeight, (dwStyle & WS_VISIBLE) != 0,
                           {},   nullptr};
     std::snprintf(record.title, sizeof record.title, "%s", lpWindowName ? lpWindowName : "");
-    if (!stand_in_settings().headless) {
-      RECT frame = frame_of(dwStyle, false);
-      record.sdl_window = video_create_window(
-          record.title, X + frame.left, Y + frame.top, nWidth - frame.left - frame.right,
-          nHeight - frame.top - frame.bottom, record.visible, (dwStyle & WS_CAPTION) == 0);
-      if (!record.sdl_window) {
-        record.live = false;
-        return nullptr;
-      }
+    RECT frame = frame_of(dwStyle, false);
+    bool made = false;
+    record.video_window = video().create_window(
+        record.title, X + frame.left, Y + frame.top, nWidth - frame.left - frame.right,
+        nHeight - frame.top - frame.bottom, record.visible, (dwStyle & WS_CAPTION) == 0, &made);
+    if (made && !record.video_window) {
+      record.live = false;
+      return nullptr;
     }
     last_created = i;
     ++stand_in_counters().windows_created;
@@ -202,7 +201,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   if (!record) return FALSE;
   BOOL was_visible = record->visible;
   record->visible = nCmdShow != SW_HIDE;
-  if (record->sdl_window) video_show_window(record->sdl_window, record->visible);
+  if (record->video_window) video().show_window(record->video_window, record->visible);
   return was_visible;
 }
 
@@ -210,9 +209,9 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   WindowRecord* record = window_find(hWnd);
   if (!record) return FALSE;
   if (WNDPROC procedure = window_procedure(hWnd)) procedure(hWnd, WM_DESTROY, 0, 0);
-  if (record->sdl_window) video_destroy_window(record->sdl_window);
+  if (record->video_window) video().destroy_window(record->video_window);
   record->live = false;
-  record->sdl_window = nullptr;
+  record->video_window = nullptr;
   return TRUE;
 }
 
@@ -240,15 +239,13 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     --answer_count;
     return answer;
   }
-  bool yes_no = (uType & 0xF) == MB_YESNO;  // the low four bits choose the buttons
-  if (stand_in_settings().headless || !video_start()) return yes_no ? IDYES : IDOK;
-  return video_message_box(last_box.text.c_str(), last_box.caption.c_str(), uType);
+  return video().message_box(last_box.text.c_str(), last_box.caption.c_str(), uType);
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
   HCURSOR previous = current_cursor;
   current_cursor = hCursor;
-  if (!stand_in_settings().headless) video_show_cursor(hCursor != nullptr);
+  video().show_cursor(hCursor != nullptr);
   return previous;
 }
 
@@ -259,12 +256,9 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
 
 int WINAPI GetSystemMetrics(int nIndex) {
   if (nIndex < 0 || nIndex >= metric_count) return 0;
-  if ((nIndex == SM_CXSCREEN || nIndex == SM_CYSCREEN) && !stand_in_settings().headless &&
-      video_start()) {
-    int width = 0, height = 0;
-    video_desktop_size(&width, &height);
+  int width = 0, height = 0;
+  if ((nIndex == SM_CXSCREEN || nIndex == SM_CYSCREEN) && video().desktop_size(&width, &height))
     return nIndex == SM_CXSCREEN ? width : height;
-  }
   return metrics[nIndex];
 }
 
@@ -280,11 +274,11 @@ BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
 
 namespace {
 
-// The client area's screen position and size: the SDL window's own, or the
+// The client area's screen position and size: the video window's own, or the
 // created rectangle less the frame of its style.
 void client_area(const WindowRecord& record, int* x, int* y, int* width, int* height) {
-  if (record.sdl_window) {
-    video_client_rect(record.sdl_window, x, y, width, height);
+  if (record.video_window) {
+    video().client_rect(record.video_window, x, y, width, height);
     return;
   }
   RECT frame = frame_of(record.style, false);

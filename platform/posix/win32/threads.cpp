@@ -1,7 +1,7 @@
 // The stand-in's threads over the C++ threads of the system. A thread record
 // lives until both its handle is closed and its procedure has returned, so a
 // handle may be closed while the thread runs on, as on Windows.
-#include "platform/posix/threads.h"
+#include "platform/posix/win32/threads.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/testing/thread_controls.h"
+#include "platform/posix/stand_in.h"
 
 namespace {
 

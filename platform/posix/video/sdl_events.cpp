@@ -1,10 +1,10 @@
-// SDL's events as window messages: keys, close requests, focus, exposure
-// and the mouse, queued to the window they happened on.
+// The SDL back end's events as window messages: keys, close requests,
+// focus, exposure and the mouse, queued to the window they happened on.
 #include <SDL.h>
 
 #include <iterator>
 
-#include "platform/posix/stand_in.h"
+#include "platform/posix/video/sdl.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int virtual_key_of(SDL_Keycode key) {
 }
 
 HWND window_of_event(uint32_t sdl_window_id) {
-  HWND window = window_of_sdl(video_window_of(sdl_window_id));
+  HWND window = window_of_video(sdl_video_window_of(sdl_window_id));
   return window ? window : window_last();
 }
 
@@ -49,7 +49,7 @@ void on_window_event(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // An exclusive screen left for another application loses its surfaces.
-      if (void* video = window_sdl(window); video && video_is_fullscreen(video))
+      if (VideoWindow* video = window_video(window); video && sdl_video_is_fullscreen(video))
         surfaces_lose_all();
       queue_post(window, WM_ACTIVATEAPP, 0, 0);
       break;
@@ -106,8 +106,8 @@ void on_event(const SDL_Event& event) {
 
 }  // namespace
 
-void events_pump() {
-  if (!video_started()) return;
+void sdl_pump_events() {
+  if (!sdl_video_running()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) on_event(event);
 }

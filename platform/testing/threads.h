@@ -2,8 +2,8 @@
 #pragma once
 
 // Threads made by CreateThread whose procedure has not yet returned.
-int threads_running();
+int platform_test_threads_running();
 // Makes the next CreateThread fail with a null handle.
-void threads_fail_next_create();
+void platform_test_fail_next_thread_create();
 // The priority that the last successful SetThreadPriority asked for.
-int threads_last_priority();
+int platform_test_last_thread_priority();

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/posix/stand_in.h"
-#include "platform/testing/process.h"
+#include "platform/posix/video/video.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 std::atomic<DWORD> tick_base{0};
 std::atomic<int64_t> tick_start_ns{0};
 std::atomic<bool> ticks_frozen{false};
-std::atomic<PlatformExitHook> exit_hook{nullptr};
+std::atomic<void (*)(UINT)> exit_hook{nullptr};
 
 int64_t steady_ns() {
   using namespace std::chrono;
@@ -48,7 +48,7 @@ void ticks_set(DWORD ticks, bool frozen) {
   ticks_frozen = frozen;
 }
 
-void platform_test_set_exit_hook(PlatformExitHook hook) { exit_hook = hook; }
+void exit_hook_set(void (*hook)(UINT status)) { exit_hook = hook; }
 
 DWORD WINAPI GetTickCount(void) {
   stand_in_settings();  // QUINTAVELL_TICKS
@@ -66,8 +66,8 @@ VOID WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 VOID WINAPI ExitProcess(UINT uExitCode) {
-  if (PlatformExitHook hook = exit_hook) hook(uExitCode);
-  video_quit();
+  if (void (*hook)(UINT) = exit_hook) hook(uExitCode);
+  video().quit();
   std::_Exit(static_cast<int>(uExitCode));
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/posix/stand_in.h"
+#include "platform/posix/video/video.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void keys_clear() {
 
 SHORT WINAPI GetAsyncKeyState(int vKey) {
   stand_in_settings();  // QUINTAVELL_ESCAPE_AFTER=0 holds Escape down from the start
-  events_pump();
+  video().pump_events();
   if (vKey < 0 || vKey > 255) return 0;
   uint8_t state = key_state[vKey].fetch_and(static_cast<uint8_t>(~key_was_pressed));
   uint16_t result = ((state & key_is_down) ? 0x8000 : 0) | ((state & key_was_pressed) ? 1 : 0);
@@ -101,7 +102,7 @@ SHORT WINAPI GetAsyncKeyState(int vKey) {
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
                          UINT wRemoveMsg) {
-  events_pump();
+  video().pump_events();
   if (!lpMsg) return FALSE;
   for (int n = 0; n < queue_count; ++n) {
     if (!matches(queued(n), hWnd, wMsgFilterMin, wMsgFilterMax)) continue;

@@ -1,7 +1,6 @@
 // Stand-in for private heaps (every block on one list, released together)
 // and for reading files through POSIX descriptors.
-#include "platform/posix/heap_and_files.h"
-#include "platform/testing/process.h"
+#include "platform/posix/win32/heap_and_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "platform/posix/stand_in.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ namespace {
 std::atomic<bool> next_heap_create_fails{false};
 }  // namespace
 
-void platform_test_fail_next_heap_create() { next_heap_create_fails = true; }
+void heap_fail_next_create() { next_heap_create_fails = true; }
 
 HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T dwMaximumSize) {
   if (next_heap_create_fails.exchange(false)) return nullptr;

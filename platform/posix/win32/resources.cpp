@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/posix/resource_table.h"
+#include "platform/posix/win32/resource_table.h"
 #include "platform/posix/stand_in.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Window system of the stand-in: window classes and windows, a message queue
-// fed from the SDL window's events (or from the test controls when headless),
+// fed from the video back end's events (or from the test controls),
 // the yes/no message box, window geometry, the cursor and the key state.
 #pragma once
 

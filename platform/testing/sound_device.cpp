@@ -1,14 +1,14 @@
-// The test back end: no thread of its own; the test's sound_device_play
-// takes bytes from the device opened last.
+// The test sound back end: no thread of its own; the test's
+// platform_test_sound_play takes bytes from the device opened last.
+#include "platform/testing/sound_device.h"
+
 #include <atomic>
 #include <mutex>
 
-#include "platform/posix/wave_out_device.h"
-#include "platform/testing/sound_device.h"
+#include "platform/posix/sound/device.h"
 
 namespace {
 
-std::atomic<bool> installed{false};
 std::atomic<bool> refusing{false};
 std::mutex test_lock;  // the fields below: the test's thread and the device's callers
 WaveDevice* latest = nullptr;
@@ -34,31 +34,29 @@ void test_queued(WaveDevice*, const WAVEHDR* header) {
   written.assign(header->lpData, header->lpData + header->dwBufferLength);
 }
 
+const WaveBackend test_backend = {"test", test_start, test_stop, test_queued};
+
 }  // namespace
 
-const WaveBackend wave_backend_test = {"test", test_start, test_stop, test_queued};
+void platform_test_sound_install() { wave_backend_override.store(&test_backend); }
 
-bool wave_test_device_installed() { return installed.load(); }
+void platform_test_sound_uninstall() { wave_backend_override.store(nullptr); }
 
-void sound_device_install() { installed.store(true); }
+void platform_test_sound_refuse_open(bool refuse) { refusing.store(refuse); }
 
-void sound_device_uninstall() { installed.store(false); }
-
-void sound_device_refuse_open(bool refuse) { refusing.store(refuse); }
-
-int sound_device_open_count() {
+int platform_test_sound_open_count() {
   std::lock_guard<std::mutex> hold(test_lock);
   return open_count;
 }
 
-std::vector<uint8_t> sound_device_play(uint32_t bytes) {
+std::vector<uint8_t> platform_test_sound_play(uint32_t bytes) {
   std::lock_guard<std::mutex> hold(test_lock);
   std::vector<uint8_t> played(bytes);
   played.resize(latest != nullptr ? wave_device_pull(latest, played.data(), bytes) : 0);
   return played;
 }
 
-std::vector<uint8_t> sound_device_written_bytes() {
+std::vector<uint8_t> platform_test_sound_written_bytes() {
   std::lock_guard<std::mutex> hold(test_lock);
   return written;
 }

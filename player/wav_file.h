@@ -1,10 +1,12 @@
 // A PCM WAV file written front to back, its sizes filled in when finished.
+// The command-line player's --wav writes through it, and so does the
+// stand-in's wav:FILE sound device; it needs only the seam's WAVEFORMATEX.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/posix/wave_out.h"
+#include "platform/win32.h"
 
 struct WavFile {
   FILE* file = nullptr;

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/posix/wav_file.h"
-#include "platform/posix/wave_out_device.h"
+#include "player/wav_file.h"
+#include "platform/posix/sound/device.h"
 
 namespace {
 

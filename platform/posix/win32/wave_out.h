@@ -1,6 +1,6 @@
 // Stand-in for waveOut: the published names, records and values. Which device
-// plays is chosen by QUINTAVELL_AUDIO (wave_out_backends.cpp): "sdl" (the
-// default), "null", "wav:FILE" or "none".
+// plays is chosen by QUINTAVELL_AUDIO (wave_out.cpp): "sdl" (the default),
+// "null", "wav:FILE" or "none"; the back ends are in ../sound/.
 #pragma once
 
 #include "base_types.h"

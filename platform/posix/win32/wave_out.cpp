@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/wave_out_device.h"
+#include "platform/posix/sound/device.h"
+
+std::atomic<const WaveBackend*> wave_backend_override{nullptr};
 
 namespace {
 
@@ -21,7 +23,7 @@ const WaveBackend* const named_backends[] = {&wave_backend_sdl, &wave_backend_nu
 // its name; null for a name that is none of them.
 const WaveBackend* chosen_backend(const char** argument) {
   *argument = "";
-  if (wave_test_device_installed()) return &wave_backend_test;
+  if (const WaveBackend* backend = wave_backend_override.load()) return backend;
   const char* setting = std::getenv("QUINTAVELL_AUDIO");
   if (setting == nullptr || *setting == '\0') return &wave_backend_sdl;
   for (const WaveBackend* backend : named_backends) {

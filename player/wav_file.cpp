@@ -1,6 +1,6 @@
 // The 44-byte header of a PCM WAV file: "RIFF" and its size, "WAVE", the
 // 16-byte "fmt " chunk, then the "data" chunk's name and size.
-#include "platform/posix/wav_file.h"
+#include "player/wav_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/posix/wave_out_device.h"
+#include "platform/posix/sound/device.h"
 
 namespace {
 

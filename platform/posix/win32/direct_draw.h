@@ -1,8 +1,8 @@
 // Emulated DirectDraw: a driver whose capabilities the test controls (or
 // QUINTAVELL_MODES) choose, surfaces in any of the eight RGB formats or an
 // 8-bit palette format, flipping chains, offscreen surfaces, stretching
-// blits and clippers. Presented pictures go to an SDL window, or are only
-// kept in memory with QUINTAVELL_VIDEO=headless.
+// blits and clippers. Presented pictures go to the video back end's window
+// (none with QUINTAVELL_VIDEO=headless) and are kept for read-back.
 //
 // The records are the published ones, member for member; with 64-bit
 // pointers DDSURFACEDESC is larger than its 108 bytes on 32-bit Windows, so

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/posix/stand_in.h"
+#include "platform/posix/video/video.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::vector<IUnknown*>& retired_objects = *new std::vector<IUnknown*>;
 HWND cooperative_window = nullptr;
 bool exclusive = false;
 PlatformMode current_mode{0, 0, 0};
-PlatformFormat current_mode_format = platform_format_none;
+PlatformFormat current_mode_format = PlatformFormat::none;
 
 constexpr int largest_offscreen_side = 8192;  // beyond any screen of the time
 
@@ -106,7 +107,7 @@ struct Surface final : IDirectDrawSurface {
   ULONG references = 1;
   DWORD caps = 0;
   int width = 0, height = 0, pitch = 0;
-  PlatformFormat format = platform_format_none;
+  PlatformFormat format = PlatformFormat::none;
   std::vector<uint8_t> memory;
   bool lost = false;
   bool locked = false;
@@ -290,7 +291,7 @@ HRESULT STDMETHODCALLTYPE Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lp
 }
 
 PlatformFormat format_of_description(const DDPIXELFORMAT& wanted) {
-  for (int f = platform_format_rgb32; f <= platform_format_palette8; ++f) {
+  for (int f = static_cast<int>(PlatformFormat::rgb32); f <= static_cast<int>(PlatformFormat::palette8); ++f) {
     DDPIXELFORMAT offered;
     format_describe(static_cast<PlatformFormat>(f), &offered);
     if (offered.dwFlags == wanted.dwFlags && offered.dwRGBBitCount == wanted.dwRGBBitCount &&
@@ -298,7 +299,7 @@ PlatformFormat format_of_description(const DDPIXELFORMAT& wanted) {
         offered.dwBBitMask == wanted.dwBBitMask)
       return static_cast<PlatformFormat>(f);
   }
-  return platform_format_none;
+  return PlatformFormat::none;
 }
 
 struct DirectDraw final : IDirectDraw {
@@ -338,7 +339,7 @@ struct DirectDraw final : IDirectDraw {
       if (desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT)) return DDERR_INVALIDPARAMS;
       for (Surface* s : live_surfaces)
         if (s->caps & DDSCAPS_PRIMARYSURFACE) return DDERR_PRIMARYSURFACEALREADYEXISTS;
-      bool in_mode = exclusive && current_mode_format != platform_format_none;
+      bool in_mode = exclusive && current_mode_format != PlatformFormat::none;
       int width = in_mode ? current_mode.width : GetSystemMetrics(SM_CXSCREEN);
       int height = in_mode ? current_mode.height : GetSystemMetrics(SM_CYSCREEN);
       PlatformFormat format = in_mode ? current_mode_format : driver.desktop;
@@ -373,7 +374,7 @@ struct DirectDraw final : IDirectDraw {
       if (driver.offscreen_refused) return DDERR_OUTOFVIDEOMEMORY;
       PlatformFormat format = screen_format();
       if (desc->dwFlags & DDSD_PIXELFORMAT) format = format_of_description(desc->ddpfPixelFormat);
-      if (format == platform_format_none) return DDERR_INVALIDPIXELFORMAT;
+      if (format == PlatformFormat::none) return DDERR_INVALIDPIXELFORMAT;
       *out = new Surface(caps, static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight),
                          format);
       return DD_OK;
@@ -383,7 +384,7 @@ struct DirectDraw final : IDirectDraw {
 
   HRESULT STDMETHODCALLTYPE RestoreDisplayMode() override {
     current_mode = PlatformMode{0, 0, 0};
-    current_mode_format = platform_format_none;
+    current_mode_format = PlatformFormat::none;
     return DD_OK;
   }
 
@@ -395,11 +396,11 @@ struct DirectDraw final : IDirectDraw {
     if (wants_exclusive != wants_fullscreen || wants_exclusive == wants_normal)
       return DDERR_INVALIDPARAMS;
     if ((wants_exclusive || hWnd) && !window_find(hWnd)) return DDERR_INVALIDPARAMS;
-    if (exclusive && !wants_exclusive && window_sdl(cooperative_window))
-      video_set_fullscreen(window_sdl(cooperative_window), false);
+    if (exclusive && !wants_exclusive && window_video(cooperative_window))
+      video().set_fullscreen(window_video(cooperative_window), false);
     exclusive = wants_exclusive;
     cooperative_window = hWnd;
-    if (exclusive && window_sdl(hWnd)) video_set_fullscreen(window_sdl(hWnd), true);
+    if (exclusive && window_video(hWnd)) video().set_fullscreen(window_video(hWnd), true);
     return DD_OK;
   }
 
@@ -410,8 +411,8 @@ struct DirectDraw final : IDirectDraw {
                             : bpp == 24 ? driver.mode24
                             : bpp == 16 ? driver.mode16
                             : bpp == 8  ? driver.mode8
-                                        : platform_format_none;
-    if (format == platform_format_none || width < 1 || height < 1 ||
+                                        : PlatformFormat::none;
+    if (format == PlatformFormat::none || width < 1 || height < 1 ||
         width > static_cast<DWORD>(driver.max_mode_width) ||
         height > static_cast<DWORD>(driver.max_mode_height))
       return DDERR_INVALIDMODE;
@@ -428,7 +429,7 @@ HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD, IUnknown* pU
   if (!lplpDD) return DDERR_INVALIDPARAMS;
   *lplpDD = nullptr;
   if (lpGUID || pUnkOuter) return DDERR_INVALIDPARAMS;
-  if (!video_start()) return DDERR_GENERIC;
+  if (!video().start()) return DDERR_GENERIC;
   DirectDraw* ddraw = new DirectDraw;
   live_objects.push_back(ddraw);
   *lplpDD = ddraw;
@@ -453,12 +454,12 @@ void direct_draw_clear() {
   cooperative_window = nullptr;
   exclusive = false;
   current_mode = PlatformMode{0, 0, 0};
-  current_mode_format = platform_format_none;
+  current_mode_format = PlatformFormat::none;
 }
 
-PlatformMode platform_test_display_mode() { return current_mode; }
+PlatformMode display_mode() { return current_mode; }
 
 PlatformFormat screen_format() {
-  return current_mode_format != platform_format_none ? current_mode_format
+  return current_mode_format != PlatformFormat::none ? current_mode_format
                                                      : stand_in_settings().driver.desktop;
 }

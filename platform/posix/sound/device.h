@@ -1,11 +1,13 @@
-// Inside the stand-in's waveOut: the device record that every back end plays
-// from, and the back ends themselves (one file each).
+// Inside the stand-in's waveOut: the device record that every sound back end
+// plays from, and the back ends themselves (one file each in sound/, chosen
+// in win32/wave_out.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
-#include "platform/posix/wave_out.h"
+#include "platform/win32.h"
 
 struct WaveDevice;
 
@@ -37,6 +39,5 @@ uint32_t wave_device_pull(WaveDevice* device, uint8_t* out, uint32_t count);
 extern const WaveBackend wave_backend_sdl;
 extern const WaveBackend wave_backend_null;
 extern const WaveBackend wave_backend_wav;
-extern const WaveBackend wave_backend_test;
-// True while a test has put the test device in place of the chosen one.
-bool wave_test_device_installed();
+// The back end a test has put in place of the chosen one, or null.
+extern std::atomic<const WaveBackend*> wave_backend_override;

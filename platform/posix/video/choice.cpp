@@ -1,0 +1,41 @@
+// Which video back end runs. The first in the list is the default.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/video/video.h"
+
+extern const VideoBackend video_sdl;
+extern const VideoBackend video_headless;
+
+namespace {
+
+const VideoBackend* const backends[] = {&video_sdl, &video_headless};
+
+const VideoBackend* named(const char* name) {
+  for (const VideoBackend* backend : backends)
+    if (name && std::strcmp(backend->name, name) == 0) return backend;
+  return nullptr;
+}
+
+const VideoBackend* chosen = nullptr;
+
+}  // namespace
+
+const VideoBackend& video() {
+  if (!chosen) {
+    chosen = named(std::getenv("QUINTAVELL_VIDEO"));
+    if (!chosen) chosen = backends[0];
+  }
+  return *chosen;
+}
+
+bool video_choose(const char* name) {
+  const VideoBackend* backend = named(name);
+  if (backend) chosen = backend;
+  return backend != nullptr;
+}
+
+int video_default_answer(UINT type) {
+  bool yes_no = (type & 0xF) == MB_YESNO;  // the low four bits choose the buttons
+  return yes_no ? IDYES : IDOK;
+}

@@ -1,0 +1,8 @@
+// Inside the test controls: the settings of a test run. Any control that
+// sets the driver, the ticks, resources or the escape makes the run a test
+// run, with the headless video from then on.
+#pragma once
+
+#include "platform/posix/stand_in.h"
+
+StandInSettings& test_run_settings();
