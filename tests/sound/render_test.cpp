@@ -140,10 +140,10 @@ TEST_F(RenderTest, OnTheDeviceTheSeekIsHeardAfterTheBlocksInTheBuffer) {
   ASSERT_NE(player_play(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
   EXPECT_EQ(player_get_position(), 0u);
   ASSERT_NE(player_seek_order(2), 0);
-  sound_device_play(15 * block_bytes);  // block 15 is heard: the last before the seek, in row 3
+  platform_test_sound_play(15 * block_bytes);  // block 15 is heard: the last before the seek, in row 3
   ASSERT_TRUE(eventually([] { return player_get_time() == 16 * 1024 * 20 / 882; }));
   EXPECT_EQ(player_get_position(), 3u);
-  sound_device_play(block_bytes);  // song block 16, the first after the seek, at its row 0
+  platform_test_sound_play(block_bytes);  // song block 16, the first after the seek, at its row 0
   ASSERT_TRUE(eventually([] { return player_get_time() == 17 * 1024 * 20 / 882; }));
   EXPECT_EQ(player_get_position(), 2u << 16);
 }
