@@ -43,15 +43,29 @@ int fail(LoadFailure why) {
   return 0;
 }
 
-void read_bytes(void* destination, uint32_t count) { input_source.source_read(destination, count); }
+// The source's size and position as the loader counts them: every source
+// stops at its end, so a read moves the position by the bytes it delivers.
+uint32_t source_size;
+uint32_t position;
 
-uint32_t tell() { return input_source.source_seek(0, 1); }
+bool exhausted() { return position >= source_size; }
+
+// Once the source has ended, reads give zeros without asking the source.
+void read_bytes(void* destination, uint32_t count) {
+  if (exhausted()) {
+    std::memset(destination, 0, count);
+    return;
+  }
+  input_source.source_read(destination, count);
+  position = count < source_size - position ? position + count : source_size;
+}
 
 // Moves to target bytes from the start; false when that lies too far past
-// the source's end (size) to be a cut-off file.
-bool seek_to(uint64_t target, uint32_t size) {
-  if (target > size + seek_slack) return false;
-  input_source.source_seek(static_cast<int32_t>(target < size ? target : size), 0);
+// the source's end to be a cut-off file.
+bool seek_to(uint64_t target) {
+  if (target > uint64_t{source_size} + seek_slack) return false;
+  position = target < source_size ? static_cast<uint32_t>(target) : source_size;
+  input_source.source_seek(static_cast<int32_t>(position), 0);
   return true;
 }
 
@@ -81,15 +95,18 @@ Cell* alloc_cells(uint32_t rows, uint32_t columns) {
   return static_cast<Cell*>(player_alloc(static_cast<size_t>(rows) * columns * sizeof(Cell)));
 }
 
-// Decodes rows x stored_channels cells; cells of channels beyond the grid are
-// read and dropped.
-void read_pattern_cells(Pattern* pattern, uint32_t stored_channels, uint32_t columns, uint8_t instrument_top) {
-  for (uint32_t row = 0; row < pattern->row_count; ++row)
+// Decodes rows x stored_channels cells into the zero-filled block; cells of
+// channels beyond the grid are read and dropped. Where the source ends, the
+// cells that are left stay empty, as the zeros read in their place would give.
+void read_pattern_cells(Cell* cells, uint32_t rows, uint32_t stored_channels, uint32_t columns,
+                        uint8_t instrument_top) {
+  for (uint32_t row = 0; row < rows; ++row)
     for (uint32_t channel = 0; channel < stored_channels; ++channel) {
+      if (exhausted()) return;
       uint8_t fields[5] = {};
       read_cell(fields);
       if (channel >= columns) continue;
-      Cell* cell = &pattern->cells[row * columns + channel];
+      Cell* cell = &cells[row * columns + channel];
       std::memcpy(cell, fields, sizeof(Cell));
       if (cell->instrument > instrument_top) cell->instrument = 0;
     }
@@ -206,13 +223,13 @@ void decode_sample(Sample* sample) {
 }
 
 // Sample headers, then the data of each sample in order.
-int read_samples(Instrument* instrument, uint32_t size) {
+int read_samples(Instrument* instrument) {
   RawSample raw[instrument_max_samples];
   read_bytes(raw, instrument->sample_count * sample_header_bytes);
   for (uint32_t k = 0; k < instrument->sample_count; ++k) {
     bool is_16bit = (raw[k].bytes[14] & 0x10) != 0;
     if (raw[k].bytes[17] == adpcm_packing && is_16bit) return fail(LoadFailure::adpcm_16bit);
-    Sample* sample = make_sample(raw[k], size - tell());
+    Sample* sample = make_sample(raw[k], source_size - position);
     if (sample == nullptr) return fail(LoadFailure::out_of_memory);
     decode_sample(sample);
     instrument->samples[k] = sample;
@@ -222,8 +239,8 @@ int read_samples(Instrument* instrument, uint32_t size) {
 
 // Instrument header: 33 bytes, then 208 bytes straight into the fields from
 // sample_map to fadeout; its sample headers start header-size bytes in.
-int read_instrument(Instrument* instrument, uint32_t size) {
-  uint32_t start = tell();
+int read_instrument(Instrument* instrument) {
+  uint32_t start = position;
   uint8_t head[33];
   read_bytes(head, sizeof head);
   uint8_t samples = head[27];  // offset 27: the number of samples, its low byte
@@ -231,11 +248,11 @@ int read_instrument(Instrument* instrument, uint32_t size) {
   instrument->sample_count = samples;
   read_bytes(instrument->sample_map, 208);
   // offset 0: the header size, from the instrument's start to its sample headers
-  if (!seek_to(uint64_t{start} + u32_at(head), size)) return fail(LoadFailure::bad_header_size);
+  if (!seek_to(uint64_t{start} + u32_at(head))) return fail(LoadFailure::bad_header_size);
   instrument->fadeout = static_cast<uint16_t>(instrument->fadeout * 2);
   normalise_envelope(instrument->volume_envelope, &instrument->volume_point_count, &instrument->volume_type);
   normalise_envelope(instrument->panning_envelope, &instrument->panning_point_count, &instrument->panning_type);
-  return samples == 0 ? 1 : read_samples(instrument, size);
+  return samples == 0 ? 1 : read_samples(instrument);
 }
 
 }  // namespace
@@ -267,8 +284,9 @@ int module_load(Module* loaded) {
   module_load_failure = LoadFailure::ok;
 
   // The readers stop at the end, so a seek to the farthest position gives the size.
-  uint32_t here = tell();
-  uint32_t size = input_source.source_seek(INT32_MAX, 0);
+  uint32_t here = input_source.source_seek(0, 1);
+  source_size = input_source.source_seek(INT32_MAX, 0);
+  position = source_size;
   if (std::memcmp(header, "Exte", 4) != 0) return fail(LoadFailure::not_xm);
   if (here < module_header_bytes) return fail(LoadFailure::short_header);
   if (version < first_version) return fail(LoadFailure::old_version);
@@ -276,7 +294,7 @@ int module_load(Module* loaded) {
   uint32_t stored_channels = loaded->file_channel_count;  // cells per row in the file; beyond 32 they are dropped
   loaded->channel_count = stored_channels < channel_limit ? static_cast<int32_t>(stored_channels) : channel_limit;
   if (loaded->channel_count == 0) return fail(LoadFailure::no_channels);
-  if (!seek_to(60 + uint64_t{header_size}, size)) return fail(LoadFailure::bad_header_size);
+  if (!seek_to(60 + uint64_t{header_size})) return fail(LoadFailure::bad_header_size);
 
   // Every pattern the orders name gets an entry.
   if (loaded->song_length > 256) loaded->song_length = 256;
@@ -292,7 +310,11 @@ int module_load(Module* loaded) {
   loaded->patterns = reinterpret_cast<Pattern*>(table);
   loaded->instruments = reinterpret_cast<Instrument*>(table + pattern_count * sizeof(Pattern));
 
+  // Patterns that hold no cells (packed size 0, no rows, created, or stored
+  // after the source's end) share one block of empty cells, as long as the
+  // longest of them; only patterns with data get blocks of their own.
   uint32_t columns = static_cast<uint32_t>(loaded->channel_count);
+  uint32_t empty_rows = 0;
   for (uint32_t p = 0; p < pattern_count; ++p) {
     Pattern* pattern = &loaded->patterns[p];
     pattern->row_count = created_rows;
@@ -303,14 +325,25 @@ int module_load(Module* loaded) {
       pattern->packed_size = u16_at(head + 7);  // offset 7: packed data size
     }
     // A pattern of no rows becomes one empty row and consumes no data.
-    bool has_data = pattern->row_count != 0 && pattern->packed_size != 0;
+    bool has_data = pattern->row_count != 0 && pattern->packed_size != 0 && !exhausted();
     if (pattern->row_count == 0) pattern->row_count = 1;
-    pattern->cells = alloc_cells(pattern->row_count, columns);
-    if (pattern->cells == nullptr) return fail(LoadFailure::out_of_memory);
-    if (has_data) read_pattern_cells(pattern, stored_channels, columns, instrument_top);
+    if (!has_data) {
+      if (pattern->row_count > empty_rows) empty_rows = pattern->row_count;
+      continue;
+    }
+    Cell* cells = alloc_cells(pattern->row_count, columns);
+    if (cells == nullptr) return fail(LoadFailure::out_of_memory);
+    read_pattern_cells(cells, pattern->row_count, stored_channels, columns, instrument_top);
+    pattern->cells = cells;
+  }
+  if (empty_rows != 0) {
+    const Cell* empty_cells = alloc_cells(empty_rows, columns);
+    if (empty_cells == nullptr) return fail(LoadFailure::out_of_memory);
+    for (uint32_t p = 0; p < pattern_count; ++p)
+      if (loaded->patterns[p].cells == nullptr) loaded->patterns[p].cells = empty_cells;
   }
 
-  for (uint32_t n = 0; n < instrument_top; ++n)
-    if (!read_instrument(&loaded->instruments[n], size)) return 0;
+  for (uint32_t n = 0; n < instrument_top && !exhausted(); ++n)
+    if (!read_instrument(&loaded->instruments[n])) return 0;
   return 1;
 }

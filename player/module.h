@@ -20,7 +20,9 @@ static_assert(sizeof(Cell) == 5);
 struct Pattern {
   uint16_t row_count;    // rows; at least 1 once loaded
   uint16_t packed_size;  // packed data size from the file; 0 for empty or created patterns
-  Cell* cells;           // row_count x channel_count cells, row after row, channel 0 first
+  // row_count x channel_count cells, row after row, channel 0 first. Patterns
+  // without data share one block of empty cells: nothing writes to cells.
+  const Cell* cells;
 };
 
 // A sample block: these header fields, then length + 3 values (the sample,

@@ -1,8 +1,10 @@
 // Damaged and hostile files: refused with a reason, or loaded into records
 // that stay inside their data.
+#include <algorithm>
 #include <cstring>
 
 #include "tests/loader/load_fixture.h"
+#include "tests/support/costly_modules.h"
 
 namespace {
 
@@ -144,3 +146,66 @@ TEST_F(LoadTest, PatternOfNoRowsBecomesOneEmptyRow) {
 }
 
 }  // namespace
+
+// What a load costs: reads from the source and heap memory. The source's
+// reads are counted through its table; the heap is given a fixed size.
+int source_reads;
+void (*counted_read)(void*, uint32_t);
+void counting_read(void* destination, uint32_t count) {
+  ++source_reads;
+  counted_read(destination, count);
+}
+
+int load_counting_reads(const std::vector<uint8_t>& bytes) {
+  input_source_select(1, bytes.size());
+  counted_read = input_source.source_read;
+  input_source.source_read = counting_read;
+  source_reads = 0;
+  input_source.source_open(bytes.data());
+  input_source.source_read(module_header(), module_header_bytes);
+  return module_load(&module);
+}
+
+// Files that claim millions of cells or thousands of patterns they do not
+// hold load on a heap of 64 MB, with at most one source read per byte of the
+// file; patterns without data share one block of empty cells.
+TEST_F(LoadTest, CostIsBoundedByWhatTheFileHolds) {
+  constexpr size_t heap_limit = size_t{64} << 20;
+  struct Case {
+    const char* what;
+    XmModule module;
+    size_t file_bytes;   // the size of the fixture, as a check on the writer
+    uint16_t later_rows;  // of the patterns after the first: headers after the cut read as zeros, one row
+  };
+  const Case cases[] = {
+      {"long pattern cut short", costly_long_pattern_cut_short(), 346, 0},
+      {"65535 empty patterns", costly_empty_patterns(65535), 336 + 65535 * 9, 65535},
+      {"cut inside a huge pattern", costly_cut_inside_a_huge_pattern(4000), 336 + 9 + 12, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = xm_write(c.module);
+    EXPECT_EQ(bytes.size(), c.file_bytes);
+    HeapDestroy(player_heap);
+    player_heap = HeapCreate(0, 0, heap_limit);
+    ASSERT_EQ(load_counting_reads(bytes), 1) << load_failure_text(module_load_failure);
+    EXPECT_LE(static_cast<size_t>(source_reads), bytes.size());
+    const Cell* shared = nullptr;
+    size_t shared_rows = 0;
+    for (int p = 0; p < module.pattern_count; ++p) {
+      const Pattern& pattern = module.patterns[p];
+      ASSERT_EQ(pattern.row_count, p == 0 ? 65535 : c.later_rows) << "pattern " << p;
+      if (p == 0 && c.module.patterns[0].packing != XmPacking::empty) continue;
+      if (shared == nullptr) shared = pattern.cells;
+      ASSERT_EQ(pattern.cells, shared) << "pattern " << p << " has a block of its own";
+      shared_rows = std::max<size_t>(shared_rows, pattern.row_count);
+    }
+    const Cell empty{};
+    for (size_t i = 0; i < shared_rows * module.channel_count; ++i) ASSERT_EQ(std::memcmp(&shared[i], &empty, 5), 0);
+  }
+  // The cut pattern keeps the cells that the file holds; the instruments
+  // after the cut read as zeros.
+  EXPECT_EQ(module.patterns[0].cells[3].note, xm_note("C-4"));
+  EXPECT_EQ(module.patterns[0].cells[4].note, 0);
+  EXPECT_EQ(module.instruments[0].sample_count, 0u);
+}
