@@ -1,0 +1,51 @@
+# Makes the package's one static library: the player's objects and the
+# archives they draw on linked into a single object, in which only the calls
+# of the public header stay global, so that the player's own records
+# (module, title, voices, ...) and the stand-in's Windows names never meet a
+# program's names of the same spelling.
+#
+#   cmake -DLINKER= -DOBJCOPY= -DAR= -DHEADER= -DPREFIX= -DOBJECTS= -DARCHIVES= -DWORK= -DOUT= -P combine_library.cmake
+#
+# OBJECTS and ARCHIVES are lists separated by |; from the archives only the members that
+# the objects need are taken. PREFIX is what the system puts before a C name
+# ("_" on 32-bit Windows).
+string(REPLACE "|" ";" OBJECTS "${OBJECTS}")
+string(REPLACE "|" ";" ARCHIVES "${ARCHIVES}")
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "[a-z_0-9]+\\(" calls "${header}")
+set(keep "")
+foreach(call IN LISTS calls)
+  if(call MATCHES "^(player_[a-z_0-9]+)\\($")
+    list(APPEND keep "${PREFIX}${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES keep)
+list(JOIN keep "\n" keep_text)
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/public_symbols.txt "${keep_text}\n")
+
+# ELF keeps inline functions in section groups; the option takes them out, so
+# that no group of ours can later be dropped in favour of a program's own
+# copy while our now local symbols still point into it.
+set(group_option "")
+execute_process(COMMAND ${LINKER} --help OUTPUT_VARIABLE linker_help ERROR_QUIET)
+if(linker_help MATCHES "--force-group-allocation")
+  set(group_option --force-group-allocation)
+endif()
+
+execute_process(COMMAND ${LINKER} -r ${group_option} -o ${WORK}/player_linked.o ${OBJECTS} ${ARCHIVES}
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "linking the player's objects failed")
+endif()
+execute_process(COMMAND ${OBJCOPY} --keep-global-symbols=${WORK}/public_symbols.txt
+                        ${WORK}/player_linked.o ${WORK}/player.o
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "hiding the player's internal names failed")
+endif()
+file(REMOVE ${OUT})
+execute_process(COMMAND ${AR} rcs ${OUT} ${WORK}/player.o RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "archiving the player failed")
+endif()

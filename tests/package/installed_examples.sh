@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The installed player, taken as a program outside the tree takes it.
+#
+#   tests/package/installed_examples.sh BUILD_DIR
+#
+# Installs BUILD_DIR into a temporary prefix; builds both examples against
+# that prefix twice, with find_package and with pkg-config; then runs each
+# render example, whose WAV must equal quintavell-play --wav byte for byte,
+# and each player example, which must play and end on Enter.
+set -euo pipefail
+
+build=$(realpath "$1")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+fail() { echo "installed examples: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for file in include/quintavell/player.h include/quintavell/version.h lib/libquintavell_player.a \
+            lib/cmake/Quintavell/QuintavellConfig.cmake lib/pkgconfig/quintavell-player.pc; do
+  [ -f "$work/prefix/$file" ] || fail "$file was not installed"
+done
+
+cmake -S "$source_dir/examples" -B "$work/find_package" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/find_package" >/dev/null
+
+mkdir "$work/pkg-config"
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+for example in play_until_enter render_to_wav; do
+  # shellcheck disable=SC2046 # the flags are words
+  cc -std=c99 -Wall -Wextra -Werror -pedantic-errors -O2 "$source_dir/examples/$example.c" \
+     $(pkg-config --cflags --libs quintavell-player) -o "$work/pkg-config/$example"
+done
+
+music=$source_dir/resources/music.xm
+"$build/player/cli/quintavell-play" --wav "$work/reference.wav" --seconds 10 "$music" >/dev/null
+for way in find_package pkg-config; do
+  "$work/$way/render_to_wav" "$music" "$work/$way.wav" 10 >/dev/null
+  cmp "$work/$way.wav" "$work/reference.wav" || fail "$way: render_to_wav's WAV differs from quintavell-play's"
+  echo | QUINTAVELL_AUDIO=null "$work/$way/play_until_enter" "$music" >/dev/null ||
+    fail "$way: play_until_enter did not play"
+  echo "installed examples: $way: both built; render_to_wav equals quintavell-play --wav"
+done
