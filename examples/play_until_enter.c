@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (player_play(argv[1], 0, PLAYER_FROM_FILE) == 0) {
-    fprintf(stderr, "play_until_enter: %s: cannot be played\n", argv[1]);
+    fprintf(stderr, "play_until_enter: %s: %s\n", argv[1], player_get_failure());
     return 1;
   }
   printf("Playing \"%s\". Press Enter to stop.\n", player_get_title());

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (player_load(argv[1], 0, PLAYER_FROM_FILE) == 0) {
-    fprintf(stderr, "render_to_wav: %s: not a module the player can load\n", argv[1]);
+    fprintf(stderr, "render_to_wav: %s: %s\n", argv[1], player_get_failure());
     return 1;
   }
   out = fopen(argv[2], "wb");

@@ -17,6 +17,8 @@
 #include "player/sequencer.h"
 #include "player/song_flow.h"
 
+const char* player_failure = "";
+
 namespace {
 
 HANDLE feeder_thread;
@@ -36,7 +38,10 @@ int32_t player_prepare(const void* source) {
   std::fill(std::begin(channels), std::end(channels), Channel{});
   song_flow_forget();
   player_heap = HeapCreate(0, 0, 0);
-  if (player_heap == nullptr) return 0;
+  if (player_heap == nullptr) {
+    module_load_failure = LoadFailure::out_of_memory;
+    return 0;
+  }
 
   void* opened = input_source.source_open(source);
   input_source.source_read(module_header(), module_header_bytes);
@@ -68,14 +73,21 @@ int32_t player_prepare(const void* source) {
 
 int32_t player_play(const void* source, uintptr_t second, int32_t mode) {
   player_stop();
+  player_failure = "";
   if (source == nullptr) return 0;
   input_source_select(mode, second);
 
   HWAVEOUT device = nullptr;
-  if (waveOutOpen(&device, WAVE_MAPPER, &output_format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return 0;
+  if (waveOutOpen(&device, WAVE_MAPPER, &output_format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+    player_failure = "the sound device cannot be opened";
+    return 0;
+  }
   output_device.store(device);
 
-  if (player_prepare(source) == 0) return player_stop();
+  if (player_prepare(source) == 0) {
+    player_failure = load_failure_text(module_load_failure);
+    return player_stop();
+  }
 
   output_header = WAVEHDR{};
   output_header.lpData = reinterpret_cast<LPSTR>(output_buffer);
@@ -92,7 +104,10 @@ int32_t player_play(const void* source, uintptr_t second, int32_t mode) {
 
   DWORD thread_id;
   feeder_thread = CreateThread(nullptr, 0, output_feeder_thread, nullptr, 0, &thread_id);
-  if (feeder_thread == nullptr) return player_stop();
+  if (feeder_thread == nullptr) {
+    player_failure = "the player's thread cannot be started";
+    return player_stop();
+  }
   SetThreadPriority(feeder_thread, THREAD_PRIORITY_TIME_CRITICAL);
   return 1;
 }
@@ -154,3 +169,5 @@ uint32_t player_get_position() {
 }
 
 const char* player_get_title() { return title; }
+
+const char* player_get_failure() { return player_failure; }

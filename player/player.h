@@ -67,6 +67,13 @@ uint32_t player_get_time(void);
 /* The module's title, at most 20 characters; empty when nothing is loaded. */
 const char* player_get_title(void);
 
+/* Why the last player_play or player_load returned 0, as one line without a
+ * full stop: the loader's reason ("not an XM module", "out of memory", ...),
+ * "the sound device cannot be opened" or "the player's thread cannot be
+ * started". Empty after a success, after a null source and before the first
+ * call. */
+const char* player_get_failure(void);
+
 /* Where the song stands: the order in the high 16 bits, the row in the low
  * 16. On the device, the row that plays at the end of the block being heard;
  * after player_load, the row that the last frame rendered belongs to (0, 0

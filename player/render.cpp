@@ -53,9 +53,13 @@ uint32_t render(uint32_t frames, Take take) {
 
 int32_t player_load(const void* source, uintptr_t second, int32_t mode) {
   player_stop();
+  player_failure = "";
   if (source == nullptr) return 0;
   input_source_select(mode, second);
-  if (player_prepare(source) == 0) return player_stop();
+  if (player_prepare(source) == 0) {
+    player_failure = load_failure_text(module_load_failure);
+    return player_stop();
+  }
   render_loaded = true;
   return 1;
 }

@@ -59,7 +59,7 @@ TEST(Examples, RenderToWavNamesWhatFails) {
   } cases[] = {
       {"", 2, "usage"},
       {music + " " + testing::TempDir() + "x.wav 0", 2, "usage"},
-      {std::string(QUINTAVELL_SOURCE_DIR) + "/README.md " + testing::TempDir() + "x.wav", 1, "README.md: not a module"},
+      {std::string(QUINTAVELL_SOURCE_DIR) + "/README.md " + testing::TempDir() + "x.wav", 1, "README.md: not an XM module"},
       {music + " /nonexistent/dir/x.wav 1", 1, "x.wav: cannot be created"},
   };
   for (const Case& c : cases) {
@@ -76,6 +76,7 @@ TEST(Examples, PlayUntilEnterPlaysAndStopsOnEnter) {
   EXPECT_NE(played.output.find("Stopped after"), std::string::npos) << played.output;
   const Outcome missing = run("echo | env QUINTAVELL_AUDIO=null " + std::string(QUINTAVELL_EXAMPLE_PLAY_UNTIL_ENTER) + " /no/such.xm");
   EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_NE(missing.output.find("/no/such.xm: not an XM module"), std::string::npos) << missing.output;
 }
 
 }  // namespace

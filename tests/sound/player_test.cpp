@@ -128,19 +128,26 @@ TEST_F(PlayerTest, EveryFailureLeavesNothingOpen) {
   struct FailureCase {
     const char* what;
     std::function<int32_t()> play;
+    const char* reason;  // what player_get_failure says
   } cases[] = {
-      {"no device", [&] { platform_test_sound_refuse_open(true); return player_play(tone.data(), tone.size(), memory_mode); }},
-      {"no heap", [&] { platform_test_fail_next_heap_create(); return player_play(tone.data(), tone.size(), memory_mode); }},
-      {"not XM", [&] { return player_play(not_xm.data(), not_xm.size(), memory_mode); }},
-      {"no such file", [] { return player_play("no/such/module.xm", 0, file_mode); }},
-      {"no such resource", [] { return player_play(MAKEINTRESOURCEA(999), 0, 0); }},
-      {"load fails", [&] { return player_play(unloadable.data(), unloadable.size(), memory_mode); }},
-      {"no thread", [&] { platform_test_fail_next_thread_create(); return player_play(tone.data(), tone.size(), memory_mode); }},
+      {"no device", [&] { platform_test_sound_refuse_open(true); return player_play(tone.data(), tone.size(), memory_mode); },
+       "the sound device cannot be opened"},
+      {"no heap", [&] { platform_test_fail_next_heap_create(); return player_play(tone.data(), tone.size(), memory_mode); },
+       "out of memory"},
+      {"not XM", [&] { return player_play(not_xm.data(), not_xm.size(), memory_mode); }, "not an XM module"},
+      {"no such file", [] { return player_play("no/such/module.xm", 0, file_mode); }, "not an XM module"},
+      {"no such resource", [] { return player_play(MAKEINTRESOURCEA(999), 0, 0); }, "not an XM module"},
+      {"load fails", [&] { return player_play(unloadable.data(), unloadable.size(), memory_mode); },
+       "an instrument has more than 16 samples"},
+      {"no thread", [&] { platform_test_fail_next_thread_create(); return player_play(tone.data(), tone.size(), memory_mode); },
+       "the player's thread cannot be started"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NE(player_play(tone.data(), tone.size(), memory_mode), 0);  // something to replace
+    EXPECT_STREQ(player_get_failure(), "");
     EXPECT_EQ(c.play(), 0);
+    EXPECT_STREQ(player_get_failure(), c.reason);
     expect_stopped();
     platform_test_sound_refuse_open(false);
   }

@@ -171,6 +171,7 @@ TEST_F(RenderTest, RenderingRefusesWithoutAModuleLoadedForIt) {
   EXPECT_EQ(player_seek_order(0), 0);
   const std::vector<uint8_t> not_xm(400, 'x');
   EXPECT_EQ(player_load(not_xm.data(), not_xm.size(), PLAYER_FROM_MEMORY), 0);
+  EXPECT_STREQ(player_get_failure(), "not an XM module");
   EXPECT_EQ(player_render(values.data(), 32), 0u);
   EXPECT_EQ(player_heap, nullptr);
   EXPECT_STREQ(player_get_title(), "");
@@ -178,6 +179,7 @@ TEST_F(RenderTest, RenderingRefusesWithoutAModuleLoadedForIt) {
   EXPECT_EQ(player_load(nullptr, 0, PLAYER_FROM_MEMORY), 0);
 
   ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
+  EXPECT_STREQ(player_get_failure(), "");
   ASSERT_EQ(player_stop(), 0);
   EXPECT_EQ(player_render_float(floats.data(), 32), 0u);
   EXPECT_EQ(player_heap, nullptr);
