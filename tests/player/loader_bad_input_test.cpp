@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/loader/load_fixture.h"
+#include "tests/player/load_fixture.h"
 #include "tests/support/costly_modules.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The colour bars: the colours of a phase and the 129-value phase cycle.
-#include "picture_fixture.h"
+#include "tests/intro/picture_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/testing/process.h"
 #include "platform/testing/threads.h"
-#include "tests/sound/sound_fixture.h"
+#include "tests/player/sound_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // settings, sample offset, envelope position and finetune.
 #include <gtest/gtest.h>
 
-#include "tests/replay/replay_fixture.h"
+#include "tests/player/replay_fixture.h"
 
 namespace {
 

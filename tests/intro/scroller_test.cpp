@@ -2,7 +2,7 @@
 // scroll cycle, over stand-in fonts.
 #include <random>
 
-#include "picture_fixture.h"
+#include "tests/intro/picture_fixture.h"
 
 namespace {
 

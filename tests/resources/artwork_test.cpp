@@ -3,7 +3,7 @@
 #include <set>
 
 #include "tests/support/bmp_files.h"
-#include "picture_fixture.h"
+#include "tests/intro/picture_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/testing/sound_device.h"
 #include "platform/testing/threads.h"
 #include "platform/win32.h"
-#include "tests/sound/sound_fixture.h"
+#include "tests/player/sound_fixture.h"
 
 namespace {
 

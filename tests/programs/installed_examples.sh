@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed player, taken as a program outside the tree takes it.
 #
-#   tests/package/installed_examples.sh BUILD_DIR
+#   tests/programs/installed_examples.sh BUILD_DIR
 #
 # Installs BUILD_DIR into a temporary prefix; builds both examples against
 # that prefix twice, with find_package and with pkg-config; then runs each

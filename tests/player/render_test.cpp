@@ -3,7 +3,7 @@
 // replacement and the calls that must refuse.
 #include <cmath>
 
-#include "tests/sound/sound_fixture.h"
+#include "tests/player/sound_fixture.h"
 
 extern "C" int c_interface_render(const void* bytes, size_t size, int16_t* out, uint32_t frames, char* title,
                                   size_t title_size);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The player for Windows, taken as a program outside the tree takes it.
 #
-#   tests/windows/render_example_test.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+#   tests/programs/windows_render_example_test.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 #
 # Installs the cross build into a temporary prefix, cross-builds the render
 # example against it with find_package (through the mingw toolchain file)

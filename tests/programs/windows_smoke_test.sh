@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke test of quintavell.exe under Wine, on a real X server (Xvfb).
 #
-#   tests/windows/smoke_test.sh EXE BUILD_DIR
+#   tests/programs/windows_smoke_test.sh EXE BUILD_DIR
 #
 # EXE is the cross-built quintavell.exe; BUILD_DIR the Linux build, whose
 # quintavell-play renders the reference music and whose pcm_compare holds the

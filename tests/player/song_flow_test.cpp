@@ -8,7 +8,7 @@
 
 #include "player/player.h"
 #include "player/song_flow.h"
-#include "tests/replay/replay_fixture.h"
+#include "tests/player/replay_fixture.h"
 
 namespace {
 

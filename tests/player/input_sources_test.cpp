@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/loader/load_fixture.h"
+#include "tests/player/load_fixture.h"
 
 namespace {
 

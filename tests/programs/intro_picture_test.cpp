@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/support/bmp_files.h"
-#include "picture_fixture.h"
+#include "tests/intro/picture_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/replay/replay_fixture.h"
+#include "tests/player/replay_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "player/sequencer.h"
-#include "tests/replay/replay_fixture.h"
+#include "tests/player/replay_fixture.h"
 
 namespace {
 

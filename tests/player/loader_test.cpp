@@ -1,7 +1,7 @@
 // The loader's normalisations on well-formed files.
 #include <cstring>
 
-#include "tests/loader/load_fixture.h"
+#include "tests/player/load_fixture.h"
 
 namespace {
 

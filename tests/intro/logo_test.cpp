@@ -1,5 +1,5 @@
 // The caption and the logo: placement, the green key, the column clipping.
-#include "picture_fixture.h"
+#include "tests/intro/picture_fixture.h"
 
 namespace {
 

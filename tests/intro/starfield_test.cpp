@@ -1,7 +1,7 @@
 // The starfield: set-up draws, projection, brightness, bounds, depth cycle.
 #include <random>
 
-#include "picture_fixture.h"
+#include "tests/intro/picture_fixture.h"
 
 namespace {
 

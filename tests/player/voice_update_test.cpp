@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "player/voice_update.h"
-#include "tests/replay/replay_fixture.h"
+#include "tests/player/replay_fixture.h"
 
 namespace {
 
