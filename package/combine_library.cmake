@@ -4,11 +4,12 @@
 # (module, title, voices, ...) and the stand-in's Windows names never meet a
 # program's names of the same spelling.
 #
-#   cmake -DLINKER= -DOBJCOPY= -DAR= -DHEADER= -DPREFIX= -DOBJECTS= -DARCHIVES= -DWORK= -DOUT= -P combine_library.cmake
+#   cmake -DLINKER= -DOBJCOPY= -DNM= -DAR= -DHEADER= -DPREFIX= -DOBJECTS= -DARCHIVES= -DWORK= -DOUT= -P combine_library.cmake
 #
 # OBJECTS and ARCHIVES are lists separated by |; from the archives only the members that
 # the objects need are taken. PREFIX is what the system puts before a C name
 # ("_" on 32-bit Windows).
+cmake_policy(VERSION 3.25)
 string(REPLACE "|" ";" OBJECTS "${OBJECTS}")
 string(REPLACE "|" ";" ARCHIVES "${ARCHIVES}")
 file(READ ${HEADER} header)
@@ -39,10 +40,34 @@ if(failed)
   message(FATAL_ERROR "linking the player's objects failed")
 endif()
 execute_process(COMMAND ${OBJCOPY} --keep-global-symbols=${WORK}/public_symbols.txt
-                        ${WORK}/player_linked.o ${WORK}/player.o
+                        ${WORK}/player_linked.o ${WORK}/player_public.o
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "hiding the player's internal names failed")
+endif()
+# Inline variables of the headers stay global as "unique" symbols, which
+# objcopy localizes only once they are weak.
+execute_process(COMMAND ${NM} -g --defined-only --format=posix ${WORK}/player_public.o
+                OUTPUT_VARIABLE defined RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "listing the player's global names failed")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${defined}")
+set(leftover "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " .*" "" name "${line}")
+  if(NOT name IN_LIST keep)
+    string(APPEND leftover "${name}\n")
+  endif()
+endforeach()
+file(WRITE ${WORK}/leftover_symbols.txt "${leftover}")
+if(leftover)
+  execute_process(COMMAND ${OBJCOPY} --weaken-symbols=${WORK}/leftover_symbols.txt ${WORK}/player_public.o ${WORK}/player_weak.o
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${OBJCOPY} --localize-symbols=${WORK}/leftover_symbols.txt ${WORK}/player_weak.o ${WORK}/player.o
+                  COMMAND_ERROR_IS_FATAL ANY)
+else()
+  file(COPY_FILE ${WORK}/player_public.o ${WORK}/player.o)
 endif()
 file(REMOVE ${OUT})
 execute_process(COMMAND ${AR} rcs ${OUT} ${WORK}/player.o RESULT_VARIABLE failed)

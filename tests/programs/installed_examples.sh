@@ -3,8 +3,9 @@
 #
 #   tests/programs/installed_examples.sh BUILD_DIR
 #
-# Installs BUILD_DIR into a temporary prefix; builds both examples against
-# that prefix twice, with find_package and with pkg-config; then runs each
+# Installs BUILD_DIR into a temporary prefix; checks that the library makes
+# only the player_ calls global; builds both examples against that prefix
+# twice, with find_package and with pkg-config; then runs each
 # render example, whose WAV must equal quintavell-play --wav byte for byte,
 # and each player example, which must play and end on Enter.
 set -euo pipefail
@@ -31,6 +32,23 @@ for example in play_until_enter render_to_wav; do
   cc -std=c99 -Wall -Wextra -Werror -pedantic-errors -O2 "$source_dir/examples/$example.c" \
      $(pkg-config --cflags --libs quintavell-player) -o "$work/pkg-config/$example"
 done
+
+# Only the public calls are global: a program may use the player's own
+# names (its records, the stand-in's Windows calls) for things of its own.
+exported=$(nm -g --defined-only --format=posix "$work/prefix/lib/libquintavell_player.a" | awk 'NF > 1 { print $1 }')
+unexpected=$(echo "$exported" | grep -v '^player_' || true)
+[ -z "$unexpected" ] || fail "the library exports names besides the player_ calls: $unexpected"
+cat > "$work/same_names.c" <<'C'
+#include <quintavell/player.h>
+int module, title, voices, channels, accumulation, output_buffer;
+void Sleep(void) {}
+int CreateThread(void) { return 0; }
+int main(void) { Sleep(); return player_load("", 0, PLAYER_FROM_FILE) + CreateThread() + module + title; }
+C
+# shellcheck disable=SC2046 # the flags are words
+cc -std=c99 "$work/same_names.c" $(pkg-config --cflags --libs quintavell-player) -o "$work/same_names" ||
+  fail "a program with names of the player's own records does not link"
+"$work/same_names" || fail "a program with names of the player's own records does not run"
 
 music=$source_dir/resources/music.xm
 "$build/player/cli/quintavell-play" --wav "$work/reference.wav" --seconds 10 "$music" >/dev/null
