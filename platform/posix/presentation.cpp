@@ -2,6 +2,7 @@
 // (for read-back and capture), counted, may press Escape or be captured
 // (QUINTAVELL_ESCAPE_AFTER, QUINTAVELL_CAPTURE), and is shown on the
 // window through the video back end.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,13 +32,18 @@ PlatformFrame read_back(const PresentedPicture& picture) {
   return frame;
 }
 
+// A capture that cannot be written is said in one line and fails the run.
 void capture(const PresentedPicture& picture, const char* file) {
   PlatformFrame frame = read_back(picture);
   std::vector<uint8_t> bmp = bitmap_file_write(frame.pixels.data(), frame.width, frame.height);
   FILE* out = std::fopen(file, "wb");
-  if (!out || std::fwrite(bmp.data(), 1, bmp.size(), out) != bmp.size())
-    std::fprintf(stderr, "QUINTAVELL_CAPTURE: cannot write %s\n", file);
-  if (out) std::fclose(out);
+  bool written = out != nullptr && std::fwrite(bmp.data(), 1, bmp.size(), out) == bmp.size();
+  if (out != nullptr && std::fclose(out) != 0) written = false;
+  if (!written) {
+    std::fprintf(stderr, "%s: QUINTAVELL_CAPTURE: cannot write %s: %s\n", program_invocation_short_name, file,
+                 std::strerror(errno));
+    stand_in_settings().capture_failed = true;
+  }
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ struct StandInSettings {
   int escape_after = -1;  // QUINTAVELL_ESCAPE_AFTER; negative: never
   int capture_frame = 0;  // QUINTAVELL_CAPTURE=N:FILE; 0: none
   char capture_file[512] = {};
+  bool capture_failed = false;    // a capture could not be written: the exit status is 1
+  bool says_when_silent = false;  // the program says in one line when it runs without sound
 };
+// A bad value of a control ends the program here, with status 2.
 StandInSettings& stand_in_settings();
 
 // ---- kernel.cpp (any thread) -----------------------------------------------
@@ -60,6 +63,11 @@ void sleep_record(DWORD milliseconds);
 int sleep_count();
 DWORD sleep_duration(int index);  // 0 past the kept ones
 void sleeps_clear();
+
+// ---- win32/wave_out.cpp -------------------------------------------------------
+// Whether a QUINTAVELL_AUDIO value names a sound device; *file is the file
+// that device writes (after "wav:"), null for a device without one.
+bool wave_out_names_device(const char* setting, const char** file);
 
 // ---- win32/message_queue.cpp -----------------------------------------------------
 bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

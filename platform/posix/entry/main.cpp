@@ -1,10 +1,15 @@
-// The stand-in's program entry: hands over to WinMain, as Windows would,
-// with the program's own module handle and no command line.
+// The stand-in's program entry: reads the environment controls (a bad value
+// ends the program here, before anything runs), then hands over to WinMain, as
+// Windows would, with the program's own module handle and no command line.
+#include "platform/posix/stand_in.h"
 #include "platform/win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
 int main() {
+  StandInSettings& settings = stand_in_settings();
+  settings.says_when_silent = true;  // the intro runs on without sound
   char empty[] = "";
-  return WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
+  const int status = WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
+  return status == 0 && settings.capture_failed ? 1 : status;
 }

@@ -1,6 +1,7 @@
 // The SDL2 back end: SDL's audio thread asks for sound and gets the queue's,
 // silence where the queue has none.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 
@@ -17,7 +18,26 @@ void SDLCALL sdl_fill(void* user, Uint8* stream, int length) {
   std::memset(stream + taken, device->format.wBitsPerSample == 8 ? 128 : 0, length - taken);
 }
 
+void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+// Where it finds no device (a machine without a sound card), ALSA writes
+// messages of its own to stderr, eight lines of them, whatever the program
+// then does; waveOutOpen's failure tells the program already. SDL loads ALSA
+// by name when it starts its sound: ALSA's error handler is set in that same
+// library before, and the library stays loaded for the program's life.
+void quiet_alsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (void* set_handler = dlsym(alsa, "snd_lib_error_set_handler"))
+    reinterpret_cast<int (*)(Handler)>(set_handler)(alsa_says_nothing);
+}
+
 bool sdl_start(WaveDevice* device, const char*) {
+  quiet_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(device->format.nSamplesPerSec);

@@ -35,6 +35,8 @@ bool video_choose(const char* name) {
   return backend != nullptr;
 }
 
+bool video_named(const char* name) { return named(name) != nullptr; }
+
 int video_default_answer(UINT type) {
   bool yes_no = (type & 0xF) == MB_YESNO;  // the low four bits choose the buttons
   return yes_no ? IDYES : IDOK;

@@ -3,7 +3,10 @@
 // Started at first use. Its events are turned into messages in sdl_events.cpp.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "platform/posix/video/sdl.h"
@@ -16,6 +19,8 @@ struct SdlWindow {
   SDL_Texture* texture;  // remade only when the picture's size or format changes
   int texture_width, texture_height;
   Uint32 texture_format;
+  SDL_Rect windowed;  // where the window was before it went full screen
+  bool windowed_bordered;
 };
 
 enum VideoState { video_not_started, video_running, video_failed };
@@ -40,17 +45,50 @@ Uint32 texture_format_of(PlatformFormat format) {
   return index < std::size(texture_formats) ? texture_formats[index] : Uint32{SDL_PIXELFORMAT_UNKNOWN};
 }
 
+bool set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Where it finds no display, SDL falls back to drivers that show nothing
+// ("offscreen", "dummy"): the program would run for ever, invisibly, with no
+// window to press Escape in. They serve only when SDL_VIDEODRIVER asks.
+bool shows_nothing(const char* driver) {
+  return !set("SDL_VIDEODRIVER") && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+void say_no_display() {
+  if (set("DISPLAY"))
+    std::fprintf(stderr, "%s: cannot open the display \"%s\"; set DISPLAY to a running X server, or "
+                 "QUINTAVELL_VIDEO=headless to run without a screen\n", program_invocation_short_name,
+                 std::getenv("DISPLAY"));
+  else
+    std::fprintf(stderr, "%s: no display; set DISPLAY, or QUINTAVELL_VIDEO=headless to run without a screen\n",
+                 program_invocation_short_name);
+}
+
+// Said once: a failed start stays failed.
 bool start() {
-  if (state == video_not_started) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C keeps ending the program
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      state = video_running;
-    } else {
-      state = video_failed;
-      std::fprintf(stderr, "quintavell: no video (%s)\n", SDL_GetError());
-    }
+  if (state != video_not_started) return state == video_running;
+  state = video_failed;
+  // With neither variable there is no display to look for (and the display
+  // libraries would say so in words of their own before SDL gives up).
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    say_no_display();
+    return false;
   }
-  return state == video_running;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C keeps ending the program
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "%s: no video (%s)\n", program_invocation_short_name, SDL_GetError());
+    return false;
+  }
+  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    say_no_display();
+    return false;
+  }
+  state = video_running;
+  return true;
 }
 
 VideoWindow* create_window(const char* title, int x, int y, int width, int height, bool visible,
@@ -69,7 +107,7 @@ VideoWindow* create_window(const char* title, int x, int y, int width, int heigh
     SDL_DestroyWindow(window);
     return nullptr;
   }
-  SdlWindow* video = new SdlWindow{window, renderer, nullptr, 0, 0, 0};
+  SdlWindow* video = new SdlWindow{window, renderer, nullptr, 0, 0, 0, {}, false};
   SDL_SetWindowData(window, window_data_key, video);
   return reinterpret_cast<VideoWindow*>(video);
 }
@@ -90,12 +128,32 @@ void show_window(VideoWindow* handle, bool shown) {
     SDL_HideWindow(video->window);
 }
 
+// Full screen: the window first covers the desktop by itself (at its corner,
+// its size, borderless), so that it shows the picture where no window manager
+// grants full screen (a bare X server, a kiosk); then it asks for full
+// screen, which a window manager honours above its panels. Leaving it puts
+// the window back where it was.
 void set_fullscreen(VideoWindow* handle, bool fullscreen) {
   SdlWindow* video = sdl_of(handle);
-  SDL_SetWindowFullscreen(video->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (fullscreen) {
-    SDL_ShowWindow(video->window);
-    SDL_RaiseWindow(video->window);
+  SDL_Window* window = video->window;
+  const bool now_fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (fullscreen && !now_fullscreen) {
+    SDL_GetWindowPosition(window, &video->windowed.x, &video->windowed.y);
+    SDL_GetWindowSize(window, &video->windowed.w, &video->windowed.h);
+    video->windowed_bordered = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
+    SDL_Rect desktop{0, 0, 640, 480};
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, desktop.x, desktop.y);
+    SDL_SetWindowSize(window, desktop.w, desktop.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+  } else if (!fullscreen && now_fullscreen) {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, video->windowed_bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(window, video->windowed.w, video->windowed.h);
+    SDL_SetWindowPosition(window, video->windowed.x, video->windowed.y);
   }
 }
 

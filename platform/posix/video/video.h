@@ -46,6 +46,8 @@ struct VideoBackend {
 const VideoBackend& video();
 // False when no back end has that name.
 bool video_choose(const char* name);
+// Whether a back end has that name (QUINTAVELL_VIDEO is checked against it).
+bool video_named(const char* name);
 
 // The answer of a message box nobody could see: its default button.
 int video_default_answer(UINT type);

@@ -66,6 +66,7 @@ VOID WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 VOID WINAPI ExitProcess(UINT uExitCode) {
+  if (uExitCode == 0 && stand_in_settings().capture_failed) uExitCode = 1;
   if (void (*hook)(UINT) = exit_hook) hook(uExitCode);
   video().quit();
   std::_Exit(static_cast<int>(uExitCode));

@@ -2,10 +2,13 @@
 // in a queue that the chosen back end plays from, lap by lap for a looping
 // header, while the position counts the bytes it has taken.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/sound/device.h"
+#include "platform/posix/stand_in.h"
 
 std::atomic<const WaveBackend*> wave_backend_override{nullptr};
 
@@ -19,13 +22,9 @@ constexpr WaveBackend wave_backend_none = {"none", refuse_start, nothing_to_stop
 const WaveBackend* const named_backends[] = {&wave_backend_sdl, &wave_backend_null, &wave_backend_wav,
                                              &wave_backend_none};
 
-// The back end that QUINTAVELL_AUDIO names (SDL when unset) and the text after
-// its name; null for a name that is none of them.
-const WaveBackend* chosen_backend(const char** argument) {
-  *argument = "";
-  if (const WaveBackend* backend = wave_backend_override.load()) return backend;
-  const char* setting = std::getenv("QUINTAVELL_AUDIO");
-  if (setting == nullptr || *setting == '\0') return &wave_backend_sdl;
+// The back end a QUINTAVELL_AUDIO value names, with the text after its name
+// ("wav:FILE"); null for a value that names none of them.
+const WaveBackend* backend_named(const char* setting, const char** argument) {
   for (const WaveBackend* backend : named_backends) {
     size_t length = std::strlen(backend->name);
     bool takes_argument = backend->name[length - 1] == ':';
@@ -35,6 +34,25 @@ const WaveBackend* chosen_backend(const char** argument) {
     }
   }
   return nullptr;
+}
+
+// The back end that QUINTAVELL_AUDIO names (SDL when unset) and the text after
+// its name; null for a value that names none of them.
+const WaveBackend* chosen_backend(const char** argument) {
+  *argument = "";
+  if (const WaveBackend* backend = wave_backend_override.load()) return backend;
+  const char* setting = std::getenv("QUINTAVELL_AUDIO");
+  if (setting == nullptr) return &wave_backend_sdl;
+  return backend_named(setting, argument);
+}
+
+// Where the machine has no sound device, a program that runs on without
+// sound (stand_in_settings().says_when_silent) says so, once.
+void say_no_sound_device() {
+  static bool said = false;
+  if (said || !stand_in_settings().says_when_silent) return;
+  said = true;
+  std::fprintf(stderr, "%s: no sound device; running silent\n", program_invocation_short_name);
 }
 
 bool format_supported(const WAVEFORMATEX* format) {
@@ -67,6 +85,13 @@ void finish_head(WaveDevice* device) {
 
 }  // namespace
 
+bool wave_out_names_device(const char* setting, const char** file) {
+  const char* argument = "";
+  const WaveBackend* backend = backend_named(setting, &argument);
+  *file = backend == &wave_backend_wav ? argument : nullptr;
+  return backend != nullptr;
+}
+
 uint32_t wave_device_pull(WaveDevice* device, uint8_t* out, uint32_t count) {
   std::lock_guard<std::mutex> hold(device->lock);
   uint32_t taken = 0;
@@ -91,6 +116,7 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT device_id, LPCWAVEFORMATEX for
   if (device_id != WAVE_MAPPER && device_id != 0) return MMSYSERR_BADDEVICEID;
   if (flags != CALLBACK_NULL) return MMSYSERR_NOTSUPPORTED;
   if (!format_supported(format)) return WAVERR_BADFORMAT;
+  stand_in_settings();  // a program that has read no control yet ends here on a bad QUINTAVELL_AUDIO
   const char* argument;
   const WaveBackend* backend = chosen_backend(&argument);
   if (backend == nullptr) return MMSYSERR_NODRIVER;
@@ -100,6 +126,7 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT device_id, LPCWAVEFORMATEX for
   device->backend = backend;
   if (!backend->start(device, argument)) {
     delete device;
+    if (backend == &wave_backend_sdl) say_no_sound_device();
     return MMSYSERR_NODRIVER;
   }
   *phwo = reinterpret_cast<HWAVEOUT>(device);
