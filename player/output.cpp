@@ -39,6 +39,14 @@ constexpr uint32_t block_bytes_shift = 12;   // 4096 bytes a block: byte count >
 // whole count so that no remainder is lost along the way.
 uint32_t elapsed_ms_after(uint64_t frames) { return static_cast<uint32_t>(frames * 20 / 882); }
 
+// The BPM from the tick length, 110250 / BPM frames rounded down: exact for
+// every BPM up to 332 (the effect sets 32..255), where the lengths of
+// neighbouring BPMs differ by more than one frame.
+uint32_t song_tempo() {
+  const uint32_t bpm = module.samples_per_tick > 0 ? 110250u / static_cast<uint32_t>(module.samples_per_tick) : 0;
+  return static_cast<uint32_t>(module.speed) << 16 | std::min<uint32_t>(bpm, 0xFFFF);
+}
+
 uint32_t song_position() { return static_cast<uint32_t>(module.order) << 16 | static_cast<uint32_t>(module.row); }
 
 // A seek starts a new row at once: the next tick is the first of row 0 of
@@ -172,6 +180,7 @@ void output_render_block() {
   module.elapsed_ms = elapsed_ms_after(output_frames_rendered);
   block_status[block].end_ms.store(module.elapsed_ms);
   block_status[block].position.store(song_position());
+  block_status[block].tempo.store(song_tempo());
   output_convert_block(block);
   render_block_index = (block + 1) % output_block_count;
 }

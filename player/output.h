@@ -18,6 +18,7 @@ struct BlockStatus {
   std::atomic<uint32_t> level;   // mean absolute left value << 16 | mean absolute right value
   std::atomic<uint32_t> end_ms;  // song time after the block's last frame
   std::atomic<uint32_t> position;  // order << 16 | row of the block's last frame
+  std::atomic<uint32_t> tempo;     // speed << 16 | BPM at the block's last frame
 };
 
 // Where the song stood in the block last rendered: the position of its first

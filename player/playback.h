@@ -26,3 +26,5 @@ void render_release();
 uint32_t render_level();
 uint32_t render_time();
 uint32_t render_position();
+// The speed and BPM of the block the last frame rendered lies in.
+uint32_t render_tempo();

@@ -127,6 +127,7 @@ int32_t player_stop() {
     status.level.store(0);
     status.end_ms.store(0);
     status.position.store(0);
+    status.tempo.store(0);
   }
   std::fill(std::begin(title), std::end(title), '\0');
   render_block_index = 0;
@@ -167,6 +168,8 @@ uint32_t player_get_time() { return render_loaded ? render_time() : block_status
 uint32_t player_get_position() {
   return render_loaded ? render_position() : block_status[played_block.load()].position.load();
 }
+
+uint32_t player_get_tempo() { return render_loaded ? render_tempo() : block_status[played_block.load()].tempo.load(); }
 
 const char* player_get_title() { return title; }
 

@@ -80,6 +80,12 @@ const char* player_get_failure(void);
  * before the first render). 0 when nothing is loaded. */
 uint32_t player_get_position(void);
 
+/* The speed (ticks a row) in the high 16 bits and the BPM in the low 16, as
+ * they stand at the end of the block being heard (on the device) or of the
+ * block the last frame rendered belongs to (after player_load). 0 when
+ * nothing is loaded or before the first render. */
+uint32_t player_get_tempo(void);
+
 /* Rendering into the caller's buffer. */
 
 /* Stops what plays, then loads the module for rendering, without a device

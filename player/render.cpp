@@ -108,6 +108,10 @@ uint32_t render_level() {
 // 882 frames make 20 ms, as for the song time on the device.
 uint32_t render_time() { return static_cast<uint32_t>(frames_delivered * 20 / 882); }
 
+uint32_t render_tempo() {
+  return block_used == output_block_frames && frames_delivered == 0 ? 0 : block_status[block_slot].tempo.load();
+}
+
 uint32_t render_position() {
   if (frames_delivered == 0) return 0;
   // After a seek the block in hand is gone; the last frame was still the old block's.

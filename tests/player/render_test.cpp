@@ -118,6 +118,23 @@ TEST_F(RenderTest, TimeAndPositionAreThoseOfTheLastFrameRendered) {
   EXPECT_NE(player_get_level(), 0u);
 }
 
+TEST_F(RenderTest, TempoIsThatOfTheBlockOfTheLastFrame) {
+  XmModule m;
+  m.speed = 3;
+  m.bpm = 140;
+  m.patterns = {xm_pattern(64)};
+  m.patterns[0].set(2, 0, xm_cell("", 0, 0, xm_fx('F'), 0x05));  // speed 5 ...
+  m.patterns[0].set(2, 1, xm_cell("", 0, 0, xm_fx('F'), 0xFF));  // ... at 255 BPM
+  const std::vector<uint8_t> bytes = xm_write(m);
+  ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
+  EXPECT_EQ(player_get_tempo(), 0u);
+  std::vector<int16_t> values(2 * 4722);
+  player_render(values.data(), 1);  // rows 0 and 1 take 2 x 3 x 787 frames: 4722
+  EXPECT_EQ(player_get_tempo(), 3u << 16 | 140);
+  player_render(values.data(), 4722);  // the first frame of row 2
+  EXPECT_EQ(player_get_tempo(), 5u << 16 | 255);
+}
+
 TEST_F(RenderTest, SeekingJumpsWithTheNextFrameAndTimeGoesOn) {
   const std::vector<uint8_t> bytes = three_order_module();
   ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
