@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "player/wav_file.h"
 #include "player/channel.h"
 #include "player/cli/cli.h"
 #include "player/mixer.h"
@@ -61,16 +61,40 @@ const char tick_columns[] =
 int16_t chunk[chunk_frames * 2];
 
 // Renders until `frames_wanted` frames are done, handing each chunk's frames
-// (the last one cut short) to `take`.
+// (the last one cut short) to `take`; false when a signal asked to stop.
 template <typename Take>
-void render_frames(Take take) {
+bool render_frames(Take take) {
   for (uint64_t done = 0; done < frames_wanted && !tick_limit_reached;) {
+    if (cli_signal_received() != 0) return false;
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(chunk_frames, frames_wanted - done));
     player_render(chunk, frames);
     take(chunk, frames);
     done += frames;
   }
+  return true;
 }
+
+void put_le(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The 44-byte header of a PCM WAV file with its final sizes, written first
+// so that the file can go to a pipe: "RIFF" and its size, "WAVE", the
+// 16-byte "fmt " chunk (PCM, 2 channels, 44,100 frames a second, 16 bits: as
+// the device is opened), then the "data" chunk's name and size.
+void write_wav_header(FILE* file, uint32_t data_bytes) {
+  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                        1,   0,   2,   0,   0, 0, 0, 0, 0,   0,   0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a'};
+  put_le(header + 4, 36 + data_bytes, 4);  // the bytes after the size field: 36 of header, then the data
+  put_le(header + 24, output_rate, 4);
+  put_le(header + 28, output_rate * frame_bytes, 4);
+  put_le(header + 40, data_bytes, 4);
+  std::fwrite(header, 1, sizeof header, file);
+}
+
+// The most frames a WAV file holds: its sizes are 32-bit, the RIFF size
+// counting 36 bytes of header besides the data (about 6 h 45 min).
+constexpr uint64_t wav_most_frames = (uint64_t{0xFFFFFFFF} - 36) / frame_bytes;
 
 }  // namespace
 
@@ -91,49 +115,61 @@ bool cli_parse_size(const char* text, uint64_t* bytes) {
   return true;
 }
 
-int cli_render_offline(const CliOptions& options) {
-  if (player_load(options.module_path, 0, PLAYER_FROM_FILE) == 0) {
-    return cli_fail(options.module_path, load_failure_text(module_load_failure));
-  }
-  if (!cli_frames_to_play(options, &frames_wanted)) {
+int cli_render_offline(const CliOptions& options, const char* module_path) {
+  if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(module_load_failure));
+  const PlaySpan span = cli_play_span(options);
+  if (options.start_order > 0 && player_seek_order(options.start_order) == 0) {
     player_stop();
-    return cli_fail(options.module_path, "plays without end: give --seconds or a number of loops");
+    return cli_fail(module_path, "--start lies beyond the song's orders");
+  }
+  if (!span.ends) {
+    player_stop();
+    return cli_fail(module_path, "plays without end: give --seconds or a number of loops");
+  }
+  frames_wanted = span.by_seconds ? span.end_frames : span.end_frames - std::min(span.start_frames, span.end_frames);
+  if (options.mode == CliMode::wav && frames_wanted > wav_most_frames) {
+    player_stop();
+    return cli_fail(module_path, "is longer than a WAV file holds (6 h 45 min); give --seconds");
   }
 
-  bool written;
+  const std::string target = cli_output_path(options, module_path);
+  OutputFile output;
+  if (!cli_output_open(&output, target, options.mode == CliMode::wav ? "wb" : "w")) {
+    const int reason = errno;
+    player_stop();
+    return cli_fail(target.c_str(), std::strerror(reason));
+  }
+  bool complete;
   if (options.mode == CliMode::wav) {
-    // PCM, 2 channels, 44,100 frames a second, 16 bits: as the device is opened.
-    constexpr WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, output_rate, output_rate * frame_bytes, frame_bytes, 16, 0};
-    WavFile wav;
-    if (!wav_file_create(&wav, options.output, format)) {
-      player_stop();
-      return cli_fail(options.output, "cannot be created");
-    }
-    render_frames([&wav](const int16_t* values, uint32_t frames) { wav_file_append(&wav, values, frames * frame_bytes); });
-    written = wav_file_finish(&wav);
+    write_wav_header(output.file, static_cast<uint32_t>(frames_wanted * frame_bytes));
+    FILE* file = output.file;
+    complete = render_frames([file](const int16_t* values, uint32_t frames) {
+      std::fwrite(values, frame_bytes, frames, file);
+    });
   } else {
-    tick_file = std::fopen(options.output, "w");
-    if (tick_file == nullptr) {
-      player_stop();
-      return cli_fail(options.output, "cannot be created");
-    }
+    tick_file = output.file;
     std::fputs(tick_columns, tick_file);
     tick_bytes_left = options.ticks_limit != 0 ? options.ticks_limit : UINT64_MAX;
     tick_limit_reached = false;
     output_tick_hook = write_tick_lines;
-    render_frames([](const int16_t*, uint32_t) {});
+    complete = render_frames([](const int16_t*, uint32_t) {});
     output_tick_hook = nullptr;
-    written = !std::ferror(tick_file);
-    written = std::fclose(tick_file) == 0 && written;
-    if (written && tick_limit_reached) {
-      player_stop();
-      char reason[160];
-      std::snprintf(reason, sizeof reason,
-                    "tick dump stopped at its limit of %" PRIu64 " bytes; --ticks-limit SIZE allows more (0: no limit)",
-                    options.ticks_limit);
-      return cli_fail(options.output, reason);
-    }
   }
   player_stop();
-  return written ? 0 : cli_fail(options.output, "could not be written in full");
+  if (!complete) {  // a signal: nothing is left behind
+    cli_output_discard(&output);
+    return exit_failed;
+  }
+  // A dump cut at its limit ends after a whole tick: it is kept, and the
+  // limit named.
+  const bool committed = cli_output_commit(&output);
+  if (!committed) return cli_fail(target.c_str(), errno != 0 ? std::strerror(errno) : "could not be written in full");
+  if (tick_limit_reached) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason,
+                  "tick dump stopped at its limit of %" PRIu64 " bytes; --ticks-limit SIZE allows more (0: no limit)",
+                  options.ticks_limit);
+    return cli_fail(target.c_str(), reason);
+  }
+  return exit_ok;
 }

@@ -1,19 +1,52 @@
 // How much of a song to play: a given span of song time, or whole passes of
-// the song as its dry run measured them.
+// the song from the start order, as the song's dry run measured them.
 #include <cmath>
 
 #include "player/cli/cli.h"
 #include "player/song_flow.h"
 
-bool cli_frames_to_play(const CliOptions& options, uint64_t* frames) {
-  constexpr double frames_per_second = 44100;
+namespace {
+
+constexpr double frames_per_second = 44100;
+
+uint64_t ms_of(uint64_t frames) { return frames * 20 / 882; }  // 882 frames make 20 ms
+
+}  // namespace
+
+uint64_t cli_order_frames(int32_t order, uint64_t otherwise) {
+  const SongFlow* flow = song_flow_of_loaded();
+  if (flow == nullptr || order < 0 || order > 255 || flow->order_frames[order] == song_flow_never) return otherwise;
+  return flow->order_frames[order];
+}
+
+PlaySpan cli_play_span(const CliOptions& options) {
+  PlaySpan span{};
+  span.start_frames = cli_order_frames(options.start_order, 0);
   if (options.seconds > 0) {
-    *frames = static_cast<uint64_t>(std::llround(options.seconds * frames_per_second));
-    return true;
+    span.ends = true;
+    span.by_seconds = true;
+    span.end_frames = static_cast<uint64_t>(std::llround(options.seconds * frames_per_second));
+    return span;
   }
   const SongFlow* flow = song_flow_of_loaded();
-  if (flow == nullptr || !flow->ends || options.loops < 0) return false;
-  if (options.loops > 0 && flow->later_pass_frames == 0) return false;  // the second pass found no end
-  *frames = flow->first_pass_frames + static_cast<uint64_t>(options.loops) * flow->later_pass_frames;
-  return true;
+  span.ends = flow != nullptr && flow->ends && options.loops >= 0 &&
+              (options.loops == 0 || flow->later_pass_frames != 0);  // a second pass that found no end
+  if (span.ends)
+    span.end_frames = flow->first_pass_frames + static_cast<uint64_t>(options.loops) * flow->later_pass_frames;
+  return span;
+}
+
+uint32_t cli_song_length_ms() {
+  const SongFlow* flow = song_flow_of_loaded();
+  return flow != nullptr && flow->ends ? static_cast<uint32_t>(ms_of(flow->first_pass_frames)) : 0;
+}
+
+uint32_t cli_time_in_pass(uint64_t clock_ms) {
+  const SongFlow* flow = song_flow_of_loaded();
+  if (flow == nullptr || !flow->ends || flow->later_pass_frames == 0) return static_cast<uint32_t>(clock_ms);
+  const uint64_t first = ms_of(flow->first_pass_frames);
+  const uint64_t later = ms_of(flow->later_pass_frames);
+  if (clock_ms < first || later == 0 || later > first) return static_cast<uint32_t>(clock_ms);
+  // Later passes start where the song returns, first - later into the song.
+  return static_cast<uint32_t>(first - later + (clock_ms - first) % later);
 }

@@ -141,10 +141,11 @@ TEST(PlayProgram, TicksDumpStopsAtItsLimit) {
   }
 }
 
-TEST(PlayProgram, LivePlayShowsTheTitleAndQuitsOnQ) {
+// Into a pipe the player writes one line per song, no status line redrawn.
+TEST(PlayProgram, LivePlayIntoAPipeNamesTheSongAndQuitsOnQ) {
   Outcome r = run("printf q | QUINTAVELL_AUDIO=null " + play_exe + " " + song);
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("L "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output, "rhino sting \xe2\x80\x94 1:50\n");
   Outcome silent = run("QUINTAVELL_AUDIO=none " + play_exe + " --seconds 1 " + song + " </dev/null");
   EXPECT_EQ(silent.status, 1);
   EXPECT_NE(silent.output.find("sound device"), std::string::npos) << silent.output;

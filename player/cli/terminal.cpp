@@ -1,0 +1,108 @@
+// The terminal and the signals: the keyboard read raw while a song plays,
+// the mode given back on every way out, the width followed through SIGWINCH,
+// and SIGINT, SIGTERM and SIGHUP turned into a clean end.
+#include "player/cli/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "player/cli/cli.h"
+
+namespace {
+
+volatile sig_atomic_t signal_received;
+volatile sig_atomic_t width_changed;
+
+termios saved_mode;
+volatile sig_atomic_t raw_active;  // the terminal is in our mode: give it back before stopping or ending
+
+constexpr int default_width = 80;  // when the output is no terminal or does not say
+
+void on_end_signal(int number) { signal_received = number; }
+void on_resize(int) { width_changed = 1; }
+
+void enter_raw() {
+  termios raw = saved_mode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // ISIG stays: Ctrl-C and Ctrl-Z still signal
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_active = 1;
+}
+
+// Ctrl-Z: the terminal is given back before the program stops, and taken
+// again when it continues. Only async-signal-safe calls here.
+void on_stop(int) {
+  if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // pending until this handler returns, then it stops the program
+}
+
+void on_continue(int) {
+  struct sigaction stop = {};
+  stop.sa_handler = on_stop;
+  sigaction(SIGTSTP, &stop, nullptr);
+  if (raw_active) {
+    termios raw = saved_mode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  width_changed = 1;
+}
+
+void catch_signal(int number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait on the keyboard returns at once
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+void cli_catch_signals() {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) catch_signal(number, on_end_signal);
+  catch_signal(SIGWINCH, on_resize);
+}
+
+int cli_signal_received() { return signal_received; }
+
+void cli_exit_for_signal(int number) {
+  terminal_leave_raw();
+  signal(number, SIG_DFL);
+  raise(number);
+  std::_Exit(128 + number);  // should the signal not end the program after all
+}
+
+bool terminal_enter_raw() {
+  if (raw_active || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_mode) != 0) return raw_active;
+  catch_signal(SIGTSTP, on_stop);
+  catch_signal(SIGCONT, on_continue);
+  enter_raw();
+  return raw_active;
+}
+
+void terminal_leave_raw() {
+  if (!raw_active) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  raw_active = 0;
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+}
+
+int terminal_width(int descriptor) {
+  winsize size{};
+  if (ioctl(descriptor, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return default_width;
+  return size.ws_col;
+}
+
+bool terminal_width_changed() {
+  const bool changed = width_changed != 0;
+  width_changed = 0;
+  return changed;
+}
