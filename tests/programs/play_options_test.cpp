@@ -1,0 +1,235 @@
+// quintavell-play as a user runs it, without a terminal: its options in
+// their standard forms, its errors, rendering whole songs to files, to
+// stdout and into directories, several files in turn, and --info.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/xm_writer/xm_writer.h"
+
+namespace {
+
+const std::string play_exe = QUINTAVELL_PLAY_EXE;
+
+struct Outcome {
+  int status;          // the exit status, or 128 + the signal that ended it
+  std::string output;  // stdout and stderr together
+};
+
+Outcome run(const std::string& command) {
+  Outcome result{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A fresh directory of its own for each test.
+std::string fresh_directory(const std::string& name) {
+  const std::string path = testing::TempDir() + "play_" + name;
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+// `orders` orders of one 4-row pattern at speed 3: 2,646 frames a row, 10,584
+// an order; a tone from the first row.
+std::string write_song(const std::string& path, const std::string& title, int orders) {
+  XmModule m;
+  m.name = title;
+  m.speed = 3;
+  m.orders.assign(orders, 0);
+  m.patterns = {xm_pattern(4)};
+  m.instruments.push_back(xm_instrument(xm_square_sample(32, 60)));
+  m.patterns[0].set(0, 0, xm_cell("C-4", 1));
+  EXPECT_TRUE(xm_write_file(m, path));
+  return path;
+}
+
+constexpr size_t order_bytes = 4 * 2646 * 4;  // a WAV's data bytes for one order
+
+TEST(PlayOptions, StandardFormsOfTheOptions) {
+  const std::string dir = fresh_directory("forms");
+  const std::string song = write_song(dir + "/-weird.xm", "weird", 2);
+  const std::string out = dir + "/out.wav";
+  const size_t half_second = 44 + 22050 * 4;
+  const struct {
+    std::string arguments;
+    size_t bytes;
+  } cases[] = {
+      {"--wav=" + out + " --seconds=0.5 -- " + song, half_second},
+      {"-w " + out + " -s 0.5 -- " + song, half_second},
+      {"-w" + out + " -s0.5 -q -- " + song, half_second},
+      {"--wav " + out + " --loop=2 -- " + song, 44 + 6 * order_bytes},
+      {"--wav " + out + " --loop 2 -- " + song, 44 + 6 * order_bytes},
+      {"--wav " + out + " -l1 -- " + song, 44 + 4 * order_bytes},
+      {"--wav " + out + " --start=1 -- " + song, 44 + order_bytes},
+      {"-- " + song + " --wav " + out, 0},  // after --, every word is a file
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(out);
+    Outcome r = run("QUINTAVELL_AUDIO=null " + play_exe + " " + c.arguments + " </dev/null");
+    if (c.bytes == 0) {
+      EXPECT_EQ(r.status, 1) << c.arguments << "\n" << r.output;
+      EXPECT_NE(r.output.find("--wav: No such file"), std::string::npos) << r.output;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.arguments << "\n" << r.output;
+    EXPECT_EQ(read_text(out).size(), c.bytes) << c.arguments;
+  }
+}
+
+TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
+  const std::string dir = fresh_directory("errors");
+  const std::string song = write_song(dir + "/song.xm", "song", 1);
+  const struct {
+    std::string command;
+    int status;
+    std::string message;
+  } cases[] = {
+      {play_exe, 2, "no module given"},
+      {play_exe + " --bogus " + song, 2, "unknown option --bogus"},
+      {play_exe + " -x " + song, 2, "unknown option -x"},
+      {play_exe + " " + song + " --seconds", 2, "--seconds needs a value"},
+      {play_exe + " --seconds 0 " + song, 2, "--seconds takes a number"},
+      {play_exe + " --seconds 1e9 " + song, 2, "--seconds takes a number"},
+      {play_exe + " --loop=x " + song, 2, "--loop takes a count"},
+      {play_exe + " --start 256 " + song, 2, "--start takes an order"},
+      {play_exe + " --wav a.wav --ticks b.txt " + song, 2, "one at a time"},
+      {play_exe + " --wav " + dir + "/x.wav " + song + " " + song, 2, "several files need a directory"},
+      {play_exe + " --wav - " + song + " " + song, 2, "several files need a directory"},
+      {play_exe + " --wav " + song + " " + song, 2, "is one of the input files"},
+      {play_exe + " --wav " + dir + " " + song + " " + dir + "/../errors/song.xm", 2, "two songs would be written"},
+      {"QUINTAVELL_AUDIO=speakers " + play_exe + " " + song, 2, "QUINTAVELL_AUDIO=speakers names no sound device"},
+      {"QUINTAVELL_AUDIO=none " + play_exe + " " + song, 1, "no sound device could be opened"},
+      {play_exe + " --wav " + dir + "/x.wav " + dir, 1, dir + ": is a directory"},
+      {play_exe + " --wav " + dir + "/x.wav " + dir + "/missing.xm", 1, "missing.xm: No such file or directory"},
+      {play_exe + " --wav " + dir + "/x.wav --start 5 " + song, 1, "--start lies beyond the song's orders"},
+      {play_exe + " --wav " + dir + "/x.wav --loop " + song, 1, "plays without end"},
+      {play_exe + " --wav " + dir + "/x.wav --seconds 86400 " + song, 1, "longer than a WAV file holds"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.command + " </dev/null");
+    EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.command << "\n" << r.output;
+    EXPECT_EQ(r.output.rfind("quintavell-play: ", 0), 0u) << r.output;
+  }
+  EXPECT_EQ(read_text(song).substr(0, 17), "Extended Module: ");  // the input refused as output is intact
+  EXPECT_FALSE(std::filesystem::exists(dir + "/x.wav"));
+}
+
+TEST(PlayOptions, HelpListsEveryOptionAndKeyAndVersionNamesTheProgram) {
+  Outcome help = run(play_exe + " --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"--wav", "--ticks", "--ticks-limit", "--seconds", "--loop", "--start", "--info", "--quiet",
+                           "--help", "--version", "-q", "space", "+ and -", "arrows", "n and p", "Escape",
+                           "QUINTAVELL_AUDIO", "Exit status"})
+    EXPECT_NE(help.output.find(word), std::string::npos) << word;
+  Outcome version = run(play_exe + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("quintavell-play ", 0), 0u) << version.output;
+  EXPECT_EQ(std::count(version.output.begin(), version.output.end(), '\n'), 1);
+}
+
+TEST(PlayOptions, WavToStdoutIsTheSameFileWithItsSizesInTheHeader) {
+  const std::string dir = fresh_directory("stdout");
+  const std::string song = write_song(dir + "/song.xm", "song", 3);
+  ASSERT_EQ(run(play_exe + " --wav " + dir + "/file.wav " + song).status, 0);
+  ASSERT_EQ(run(play_exe + " --wav - " + song + " > " + dir + "/piped.wav").status, 0);
+  const std::string file = read_text(dir + "/file.wav");
+  EXPECT_EQ(file.size(), 44 + 3 * order_bytes);
+  EXPECT_EQ(read_text(dir + "/piped.wav"), file);
+  // Through a pipe: the header cannot be rewritten later, so it holds the sizes from the start.
+  Outcome piped = run(play_exe + " --wav - " + song + " | cat");
+  EXPECT_EQ(piped.output, file);
+}
+
+TEST(PlayOptions, SeveralFilesIntoADirectoryGiveOneFilePerSong) {
+  const std::string dir = fresh_directory("directory");
+  const std::string a = write_song(dir + "/a.xm", "a", 1);
+  const std::string b = write_song(dir + "/b.song.xm", "b", 2);
+  const std::string out = fresh_directory("directory_out");
+  Outcome r = run(play_exe + " --wav " + out + " " + a + " " + dir + "/missing.xm " + b);
+  EXPECT_EQ(r.status, 1) << r.output;  // the missing one failed; the others were written
+  EXPECT_NE(r.output.find("missing.xm: No such file"), std::string::npos) << r.output;
+  EXPECT_EQ(read_text(out + "/a.wav").size(), 44 + order_bytes);
+  EXPECT_EQ(read_text(out + "/b.song.wav").size(), 44 + 2 * order_bytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2);
+  ASSERT_EQ(run(play_exe + " --ticks " + out + " " + a).status, 0);
+  EXPECT_EQ(read_text(out + "/a.txt").rfind("F O R T k", 0), 0u);
+}
+
+// An interrupted render leaves the file that was there as it was and no
+// temporary file beside it, and ends as the signal would.
+TEST(PlayOptions, AnInterruptedRenderLeavesNoHalfFile) {
+  const std::string dir = fresh_directory("interrupted");
+  const std::string song = write_song(dir + "/song.xm", "song", 1);
+  const std::string out = dir + "/out.wav";
+  std::ofstream(out) << "the earlier render";
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      execl(play_exe.c_str(), play_exe.c_str(), "--wav", out.c_str(), "--seconds", "20000", song.c_str(), nullptr);
+      _exit(127);
+    }
+    // Until the temporary file exists, then a little more.
+    for (int i = 0; i < 200; ++i) {
+      if (std::distance(std::filesystem::directory_iterator(dir), {}) > 2) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(child, number);
+    int status;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(number);
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_EQ(read_text(out), "the earlier render") << strsignal(number);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "a temporary file was left";
+  }
+}
+
+TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
+  const std::string dir = fresh_directory("several");
+  const std::string a = write_song(dir + "/a.xm", "first song", 1);
+  const std::string b = write_song(dir + "/b.xm", "", 2);  // no title: the file name stands for it
+  std::ofstream(dir + "/bad.xm") << "not a module";
+  Outcome r = run("QUINTAVELL_AUDIO=null " + play_exe + " " + a + " " + dir + "/bad.xm " + b + " </dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "first song \xe2\x80\x94 0:00\nquintavell-play: " + dir +
+                          "/bad.xm: not an XM module\nb.xm \xe2\x80\x94 0:00\n");
+  Outcome quiet = run("QUINTAVELL_AUDIO=null " + play_exe + " -q " + a + " </dev/null");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, "");
+}
+
+TEST(PlayOptions, InfoDescribesEachFileWithoutPlaying) {
+  const std::string dir = fresh_directory("info");
+  const std::string song = write_song(dir + "/song.xm", "information", 3);
+  Outcome r = run("QUINTAVELL_AUDIO=none " + play_exe + " --info " + song);
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* text : {"information", "channels     4", "orders       3", "patterns     1", "instruments  1",
+                           "samples      1", "linear", "3/125", "length       0:00.720"})
+    EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// quintavell-play in a pseudo-terminal, as a user at a terminal runs it: the
+// status line fits the width (and follows it when it changes), the keys act,
+// and on every way out the terminal gets its mode back and a newline.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/xm_writer/xm_writer.h"
+
+namespace {
+
+const std::string play_exe = QUINTAVELL_PLAY_EXE;
+using Clock = std::chrono::steady_clock;
+
+// `orders` orders, each its own 16-row pattern at speed 6 (1.92 s), a tone
+// in each; a short song (one 4-row pattern at speed 3, 0.24 s) for its end.
+std::string write_song(const std::string& name, const std::string& title, int orders, bool is_short = false) {
+  XmModule m;
+  m.name = title;
+  m.instruments.push_back(xm_instrument(xm_square_sample(32, 60)));
+  for (int k = 0; k < orders; ++k) {
+    m.patterns.push_back(xm_pattern(is_short ? 4 : 16));
+    m.patterns.back().set(0, 0, xm_cell(k % 2 ? "E-4" : "C-4", 1));
+  }
+  m.orders.clear();
+  for (int k = 0; k < orders; ++k) m.orders.push_back(static_cast<uint8_t>(k));
+  if (is_short) m.speed = 3;
+  const std::string path = testing::TempDir() + "terminal_" + name + ".xm";
+  EXPECT_TRUE(xm_write_file(m, path));
+  return path;
+}
+
+// The program on the slave side of a pseudo-terminal of the given size; the
+// test keeps the slave open too, to read its mode.
+class TerminalRun {
+ public:
+  TerminalRun(const std::vector<std::string>& arguments, int columns) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    EXPECT_EQ(tcgetattr(slave_, &before_), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      close(master_);
+      login_tty(slave_);
+      setenv("QUINTAVELL_AUDIO", "null", 1);
+      std::vector<char*> argv{const_cast<char*>(play_exe.c_str())};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(play_exe.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads until `text` appears after `from` in the output (true) or the
+  // time runs out (false).
+  bool wait_for(const std::string& text, size_t from = 0, int ms = 5000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (output_.find(text, from) == std::string::npos) {
+      if (Clock::now() > deadline || !read_some(20)) return false;
+    }
+    return true;
+  }
+  void type(const std::string& keys) { EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void signal(int number) { kill(child_, number); }
+  void resize(int columns) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // Waits for the end; the exit status, or 128 + the signal that ended it.
+  int finish(int ms = 10000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    int status = 0;
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) return -1;
+      read_some(10);
+    }
+    ended_ = true;
+    while (read_some(0)) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // The terminal's mode now against the one before the program started.
+  bool mode_restored() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_cc[VMIN] == before_.c_cc[VMIN] && now.c_cc[VTIME] == before_.c_cc[VTIME];
+  }
+  bool echoing() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return (now.c_lflag & ECHO) != 0;
+  }
+
+  const std::string& output() const { return output_; }
+
+  // Every status line drawn: the text between a carriage return and the
+  // erase to the end of the line.
+  std::vector<std::string> status_lines(size_t from = 0) const {
+    std::vector<std::string> lines;
+    for (size_t at = output_.find('\r', from); at != std::string::npos; at = output_.find('\r', at + 1)) {
+      const size_t end = output_.find("\x1b[K", at);
+      if (end == std::string::npos) break;
+      const std::string line = output_.substr(at + 1, end - at - 1);
+      if (line.find_first_of("\r\n") == std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+
+ private:
+  bool read_some(int wait_ms) {
+    pollfd p = {master_, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) return wait_ms > 0;
+    char chunk[4096];
+    const ssize_t n = read(master_, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    output_.append(chunk, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t child_ = -1;
+  bool ended_ = false;
+  termios before_{};
+  std::string output_;
+};
+
+TEST(PlayTerminal, StatusLineFitsTheWidthAndFollowsItsChanges) {
+  const std::string song = write_song("width", "a title of twenty ch", 4);
+  TerminalRun run({song}, 80);
+  ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
+  ASSERT_TRUE(run.wait_for("L#", 0)) << run.output();  // the meter, once the tone is heard
+  std::vector<std::string> lines = run.status_lines();
+  ASSERT_FALSE(lines.empty());
+  const std::string& wide = lines.back();
+  EXPECT_LE(wide.size(), 79u) << wide;
+  for (const char* field : {"a title of twenty ch", "/0:07", "ord 0/4 pat 0 row ", " 6/125bpm", "L#", " R#"})
+    EXPECT_NE(wide.find(field), std::string::npos) << field << " in\n" << wide;
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+
+  const size_t mark = run.output().size();
+  run.resize(40);
+  ASSERT_TRUE(run.wait_for("\r", mark + 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.wait_for("never", mark, 100);
+  lines = run.status_lines(mark + 1);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& narrow = lines.back();
+  EXPECT_LE(narrow.size(), 39u) << narrow;
+  EXPECT_NE(narrow.find("/0:07"), std::string::npos) << narrow;  // the time stays,
+  EXPECT_NE(narrow.find("ord 0/4"), std::string::npos) << narrow;  // the position too,
+  EXPECT_EQ(narrow.find("L#"), std::string::npos) << narrow;  // the meter went first
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+}
+
+TEST(PlayTerminal, KeysPauseSeekAndMoveBetweenFiles) {
+  const std::string first = write_song("keys_first", "first", 4);
+  const std::string second = write_song("keys_second", "second", 4);
+  TerminalRun run({first, second}, 100);
+  ASSERT_TRUE(run.wait_for("[1/2] first")) << run.output();
+  EXPECT_FALSE(run.echoing());  // raw while it plays
+
+  size_t mark = run.output().size();
+  run.type("\x1b[C\x1b[C");  // two orders forward
+  ASSERT_TRUE(run.wait_for("ord 2/4 pat 2", mark)) << run.output().substr(mark);
+  // The time follows the position: order 2 starts 3.84 s into the song.
+  mark = run.output().size();
+  ASSERT_TRUE(run.wait_for("\x1b[K", mark + 1));
+  std::string line = run.status_lines(mark).back();
+  EXPECT_GE(line.substr(line.find(' ', line.find("first")) + 1, 6), std::string("0:03.8")) << line;
+  mark = run.output().size();
+  run.type("\x1bOD");  // back one, in the keypad's form
+  ASSERT_TRUE(run.wait_for("ord 1/4 pat 1", mark)) << run.output().substr(mark);
+
+  mark = run.output().size();
+  run.type(" ");
+  ASSERT_TRUE(run.wait_for("paused", mark));
+  run.type(" --");
+  ASSERT_TRUE(run.wait_for("vol 56", mark));
+
+  mark = run.output().size();
+  run.type("n");
+  ASSERT_TRUE(run.wait_for("[2/2] second", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  run.type("p");
+  ASSERT_TRUE(run.wait_for("[1/2] first", mark)) << run.output().substr(mark);
+  run.type("\x1b");  // a lone Escape
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(run.mode_restored());
+}
+
+struct WayOut {
+  const char* what;
+  std::string keys;  // typed once the status line shows
+  int signal_number; // sent instead, when not 0
+  int status;
+};
+
+TEST(PlayTerminal, EveryWayOutGivesTheTerminalBackWithANewline) {
+  const std::string song = write_song("ways", "ways out", 4);
+  const std::string short_song = write_song("short", "short", 1, true);
+  const WayOut ways[] = {
+      {"q", "q", 0, 0},
+      {"Escape", "\x1b", 0, 0},
+      {"Ctrl-C", "\x03", 0, 128 + SIGINT},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+      {"the song's end", "", 0, 0},
+      {"a failed file", "", 0, 1},
+  };
+  for (const WayOut& way : ways) {
+    SCOPED_TRACE(way.what);
+    const bool ends = std::string(way.what) == "the song's end";
+    const bool fails = std::string(way.what) == "a failed file";
+    std::vector<std::string> arguments{ends || fails ? short_song : song};
+    if (fails) arguments.push_back("/nonexistent.xm");
+    TerminalRun run(arguments, 80);
+    ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
+    if (!way.keys.empty()) run.type(way.keys);
+    if (way.signal_number != 0) run.signal(way.signal_number);
+    EXPECT_EQ(run.finish(), way.status) << run.output();
+    EXPECT_TRUE(run.mode_restored());
+    const std::string& out = run.output();
+    const size_t last_erase = out.rfind("\x1b[K");
+    ASSERT_NE(last_erase, std::string::npos);
+    EXPECT_NE(out.find('\n', last_erase), std::string::npos) << "no newline after the status line";
+    if (fails) {
+      EXPECT_NE(out.find("/nonexistent.xm: No such file or directory"), std::string::npos) << out;
+    }
+  }
+}
+
+}  // namespace
