@@ -15,7 +15,7 @@
 #include "player/cli/cli.h"
 
 #ifndef QUINTAVELL_VERSION
-#define QUINTAVELL_VERSION "0.1.0"
+#define QUINTAVELL_VERSION "unknown"  // the build gives the project's version
 #endif
 
 namespace {
