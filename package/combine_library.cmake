@@ -4,7 +4,7 @@
 # (module, title, voices, ...) and the stand-in's Windows names never meet a
 # program's names of the same spelling.
 #
-#   cmake -DLINKER= -DOBJCOPY= -DNM= -DAR= -DHEADER= -DPREFIX= -DOBJECTS= -DARCHIVES= -DWORK= -DOUT= -P combine_library.cmake
+#   cmake -DLINKER= -DOBJCOPY= -DNM= -DAR= -DHEADER= -DPREFIX= -DOBJECTS= -DARCHIVES= -DGC= -DWORK= -DOUT= -P combine_library.cmake
 #
 # OBJECTS and ARCHIVES are lists separated by |; from the archives only the members that
 # the objects need are taken. PREFIX is what the system puts before a C name
@@ -34,7 +34,14 @@ if(linker_help MATCHES "--force-group-allocation")
   set(group_option --force-group-allocation)
 endif()
 
-execute_process(COMMAND ${LINKER} -r ${group_option} -o ${WORK}/player_linked.o ${OBJECTS} ${ARCHIVES}
+# With GC (--gc-sections), sections that no public call reaches are dropped.
+set(roots "")
+if(GC)
+  foreach(name IN LISTS keep)
+    list(APPEND roots -u ${name})
+  endforeach()
+endif()
+execute_process(COMMAND ${LINKER} -r ${group_option} ${GC} ${roots} -o ${WORK}/player_linked.o ${OBJECTS} ${ARCHIVES}
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "linking the player's objects failed")

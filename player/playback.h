@@ -9,9 +9,11 @@
 // and the master volume. 0 on failure; player_stop then releases what it took.
 int32_t player_prepare(const void* source);
 
-// What player_get_failure reports: why the last player_play or player_load
-// failed, "" after a success.
-extern const char* player_failure;
+// Why the last player_play or player_load failed, for player_get_failure:
+// none after a success; module when the module did not load (and
+// module_load_failure says why).
+enum class PlayFailure : uint8_t { none, device, thread, module };
+extern PlayFailure player_failure;
 
 // Set by player_load, cleared by player_stop: the module is loaded for
 // rendering into the caller's buffer (and not playing on the device).

@@ -17,7 +17,7 @@
 #include "player/sequencer.h"
 #include "player/song_flow.h"
 
-const char* player_failure = "";
+PlayFailure player_failure;
 
 namespace {
 
@@ -73,19 +73,19 @@ int32_t player_prepare(const void* source) {
 
 int32_t player_play(const void* source, uintptr_t second, int32_t mode) {
   player_stop();
-  player_failure = "";
+  player_failure = PlayFailure::none;
   if (source == nullptr) return 0;
   input_source_select(mode, second);
 
   HWAVEOUT device = nullptr;
   if (waveOutOpen(&device, WAVE_MAPPER, &output_format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
-    player_failure = "the sound device cannot be opened";
+    player_failure = PlayFailure::device;
     return 0;
   }
   output_device.store(device);
 
   if (player_prepare(source) == 0) {
-    player_failure = load_failure_text(module_load_failure);
+    player_failure = PlayFailure::module;
     return player_stop();
   }
 
@@ -105,7 +105,7 @@ int32_t player_play(const void* source, uintptr_t second, int32_t mode) {
   DWORD thread_id;
   feeder_thread = CreateThread(nullptr, 0, output_feeder_thread, nullptr, 0, &thread_id);
   if (feeder_thread == nullptr) {
-    player_failure = "the player's thread cannot be started";
+    player_failure = PlayFailure::thread;
     return player_stop();
   }
   SetThreadPriority(feeder_thread, THREAD_PRIORITY_TIME_CRITICAL);
@@ -173,4 +173,14 @@ uint32_t player_get_tempo() { return render_loaded ? render_tempo() : block_stat
 
 const char* player_get_title() { return title; }
 
-const char* player_get_failure() { return player_failure; }
+// The texts are only reached from here, so that a program that never asks
+// carries none of them.
+const char* player_get_failure() {
+  switch (player_failure) {
+    case PlayFailure::none: return "";
+    case PlayFailure::device: return "the sound device cannot be opened";
+    case PlayFailure::thread: return "the player's thread cannot be started";
+    case PlayFailure::module: break;
+  }
+  return load_failure_text(module_load_failure);
+}

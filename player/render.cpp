@@ -53,11 +53,11 @@ uint32_t render(uint32_t frames, Take take) {
 
 int32_t player_load(const void* source, uintptr_t second, int32_t mode) {
   player_stop();
-  player_failure = "";
+  player_failure = PlayFailure::none;
   if (source == nullptr) return 0;
   input_source_select(mode, second);
   if (player_prepare(source) == 0) {
-    player_failure = load_failure_text(module_load_failure);
+    player_failure = PlayFailure::module;
     return player_stop();
   }
   render_loaded = true;
