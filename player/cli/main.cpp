@@ -208,19 +208,6 @@ const char* cli_unreadable(const char* path) {
   return nullptr;
 }
 
-namespace {
-
-// QUINTAVELL_AUDIO, when set, must name one of the stand-in's devices.
-bool audio_setting_known() {
-  const char* setting = std::getenv("QUINTAVELL_AUDIO");
-  if (setting == nullptr || *setting == '\0') return true;
-  for (const char* name : {"sdl", "null", "none"})
-    if (std::strcmp(setting, name) == 0) return true;
-  return std::strncmp(setting, "wav:", 4) == 0 && setting[4] != '\0';
-}
-
-}  // namespace
-
 int cli_fail(const char* path, const char* reason) {
   std::fprintf(stderr, "quintavell-play: %s: %s\n", path, reason);
   return exit_failed;
@@ -234,9 +221,6 @@ int main(int argc, char** argv) {
   CliOptions options;
   bool done;
   if (int status = parse(argc, argv, &options, &done); status != exit_ok || done) return status;
-  if (options.mode == CliMode::live && !audio_setting_known())
-    return usage(std::string("QUINTAVELL_AUDIO=") + std::getenv("QUINTAVELL_AUDIO") +
-                 " names no sound device (sdl, null, wav:FILE or none)");
   if (int status = cli_check_outputs(&options); status != exit_ok) return status;
   cli_catch_signals();
 

@@ -120,7 +120,7 @@ TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
       {play_exe + " --wav - " + song + " " + song, 2, "several files need a directory"},
       {play_exe + " --wav " + song + " " + song, 2, "is one of the input files"},
       {play_exe + " --wav " + dir + " " + song + " " + dir + "/../errors/song.xm", 2, "two songs would be written"},
-      {"QUINTAVELL_AUDIO=speakers " + play_exe + " " + song, 2, "QUINTAVELL_AUDIO=speakers names no sound device"},
+      {"QUINTAVELL_AUDIO=speakers " + play_exe + " " + song, 2, "QUINTAVELL_AUDIO=\"speakers\""},
       {"QUINTAVELL_AUDIO=none " + play_exe + " " + song, 1, "no sound device could be opened"},
       {play_exe + " --wav " + dir + "/x.wav " + dir, 1, dir + ": is a directory"},
       {play_exe + " --wav " + dir + "/x.wav " + dir + "/missing.xm", 1, "missing.xm: No such file or directory"},
