@@ -92,6 +92,9 @@ int cli_play_live(const CliOptions& options);
 int cli_render_offline(const CliOptions& options, const char* module_path);
 int cli_print_info(const CliOptions& options, const char* module_path);
 
+// The one-line warning for a file shorter than its own sizes say, unless quiet.
+void cli_warn_if_truncated(const CliOptions& options, const char* module_path);
+
 // Signals that end the program: SIGINT, SIGTERM and SIGHUP are caught from
 // the start, so that every way out can clean up; cli_signal_received says
 // which came (0 for none), cli_exit_for_signal ends the program as that

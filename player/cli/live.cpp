@@ -150,6 +150,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
     cli_fail(path, load_failure_text(module_load_failure));
     return Outcome::failed;
   }
+  cli_warn_if_truncated(options, path);
   SongClock clock;
   const int32_t orders = sequencer_order_count(module);
   if (starts_later) {
@@ -164,7 +165,9 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   }
 
   StatusFields fields;
-  fields.title = player_get_title()[0] != '\0' ? player_get_title() : base_name(path);
+  fields.title = player_get_title();
+  while (!fields.title.empty() && fields.title.back() == ' ') fields.title.pop_back();
+  if (fields.title.empty()) fields.title = base_name(path);
   fields.length_ms = cli_song_length_ms();
   fields.orders = static_cast<uint32_t>(std::max(orders, 1));
   fields.patterns = std::max<uint32_t>(module.pattern_count, 1);

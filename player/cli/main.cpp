@@ -209,11 +209,13 @@ const char* cli_unreadable(const char* path) {
 }
 
 int cli_fail(const char* path, const char* reason) {
+  std::fflush(stdout);  // what came before goes out before the error
   std::fprintf(stderr, "quintavell-play: %s: %s\n", path, reason);
   return exit_failed;
 }
 
 void cli_warn(const CliOptions& options, const char* path, const char* text) {
+  std::fflush(stdout);
   if (!options.quiet) std::fprintf(stderr, "quintavell-play: %s: warning: %s\n", path, text);
 }
 

@@ -117,6 +117,7 @@ bool cli_parse_size(const char* text, uint64_t* bytes) {
 
 int cli_render_offline(const CliOptions& options, const char* module_path) {
   if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(module_load_failure));
+  cli_warn_if_truncated(options, module_path);
   const PlaySpan span = cli_play_span(options);
   if (options.start_order > 0 && player_seek_order(options.start_order) == 0) {
     player_stop();

@@ -225,11 +225,42 @@ TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
 TEST(PlayOptions, InfoDescribesEachFileWithoutPlaying) {
   const std::string dir = fresh_directory("info");
   const std::string song = write_song(dir + "/song.xm", "information", 3);
-  Outcome r = run("QUINTAVELL_AUDIO=none " + play_exe + " --info " + song);
-  EXPECT_EQ(r.status, 0) << r.output;
-  for (const char* text : {"information", "channels     4", "orders       3", "patterns     1", "instruments  1",
-                           "samples      1", "linear", "3/125", "length       0:00.720"})
-    EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+  XmModule named;
+  named.flags = 0;  // Amiga frequencies
+  named.patterns = {xm_pattern(8)};
+  for (const char* name : {"kick", "", "snare", "hat", "bass", "pad"}) {
+    named.instruments.push_back(xm_instrument(xm_sine_sample(2000, 100)));
+    named.instruments.back().samples[0].name = name;
+  }
+  const std::string whole = dir + "/named.xm";
+  ASSERT_TRUE(xm_write_file(named, whole));
+  named.truncate_to = xm_write(named).size() - 1500;  // into the last two samples' data
+  const std::string cut = dir + "/cut.xm";
+  ASSERT_TRUE(xm_write_file(named, cut));
+
+  Outcome r = run("QUINTAVELL_AUDIO=none " + play_exe + " --info " + song + " " + whole + " " + cut + " " + dir +
+                  "/missing.xm");
+  EXPECT_EQ(r.status, 1) << r.output;  // the missing one
+  const size_t second = r.output.find(whole), third = r.output.find(cut);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(third, std::string::npos);
+  const std::string first_info = r.output.substr(0, second), second_info = r.output.substr(second, third - second),
+                    third_info = r.output.substr(third);
+  for (const char* text : {"information", "version      1.04", "channels     4", "orders       3, restart at 0",
+                           "patterns     1", "instruments  1", "samples      1", "linear", "3/125",
+                           "length       0:00.720", "truncated    no"})
+    EXPECT_NE(first_info.find(text), std::string::npos) << text << "\n" << first_info;
+  for (const char* text : {"instruments  6", "samples      6: \"kick\", \"snare\", \"hat\", \"bass\", ...", "Amiga",
+                           "6/125", "length       0:00.960", "truncated    no"})
+    EXPECT_NE(second_info.find(text), std::string::npos) << text << "\n" << second_info;
+  EXPECT_NE(third_info.find("truncated    1500 bytes missing at the end"), std::string::npos) << third_info;
+  EXPECT_NE(third_info.find("missing.xm: No such file"), std::string::npos) << third_info;
+
+  // Played or rendered, a truncated file gets one warning line; -q leaves it out.
+  Outcome warned = run(play_exe + " --wav " + dir + "/cut.wav " + cut);
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.output, "quintavell-play: " + cut + ": warning: 1500 bytes missing at the end: the rest plays as silence\n");
+  EXPECT_EQ(run(play_exe + " -q --wav " + dir + "/cut.wav " + cut).output, "");
 }
 
 }  // namespace
