@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr int render_blocks = 87;            // 87 x 1024 frames: two seconds at 44,100 frames a second
+// 6 x 1024 frames, 0.14 s at 44,100 frames a second: enough for the first
+// rows at the common tempos and every row at the fast ones, at ten times the
+// pace of two seconds.
+constexpr int render_blocks = 6;
 constexpr int32_t memory_mode = 1;           // player_play's mode for a memory block
 constexpr uint32_t volume_steps = 65;        // volumes 0..64
 constexpr uint32_t full_volume = 64;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "tests/fuzz/fuzz_entries.h"
+#include "tests/support/costly_modules.h"
 #include "tools/xm_writer/xm_writer.h"
 
 namespace {
@@ -108,6 +109,13 @@ std::vector<FuzzSeed> fuzz_seed_modules() {
       {"effects_linear.xm", xm_write(effects_module(1, 0))},
       {"effects_amiga.xm", xm_write(effects_module(0, 1))},
       {"wide.xm", xm_write(wide_module())},
+      // Shapes that once cost more than their size: a huge pattern with one
+      // byte of data, thousands of empty patterns, a tick a frame, a file cut
+      // inside a huge pattern with headers of 4 GB samples after it.
+      {"long_pattern_cut_short.xm", xm_write(costly_long_pattern_cut_short())},
+      {"empty_patterns.xm", xm_write(costly_empty_patterns(2000))},
+      {"fast_tempo.xm", xm_write(costly_fast_tempo())},
+      {"cut_inside_a_huge_pattern.xm", xm_write(costly_cut_inside_a_huge_pattern(1000))},
   };
 }
 

@@ -37,9 +37,10 @@ for target in load sequencer; do
   [ -d "$kept" ] || kept=""
   log=$work/fuzz_$target.log
   start=$(date +%s)
-  # -timeout: an input that plays its two seconds for longer than 10 s hangs;
-  # -rss_limit_mb: a load that takes more than 2 GB is a fault too.
-  if "$build/tools/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # The fuzzers look for cost as well as crashes: an input that loads and
+  # plays its 0.14 s for longer than 2 s (sanitizers included), or a process
+  # that grows beyond 512 MB, is a finding.
+  if "$build/tools/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 \
       -print_final_stats=1 -artifact_prefix="$work/crashes/$target/" \
       "$work/corpus/$target" "$work/seeds/$target" ${corpus:+"$corpus"} ${kept:+"$kept"} >"$log" 2>&1; then
     result="no crash"
