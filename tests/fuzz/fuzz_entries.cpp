@@ -15,14 +15,17 @@
 
 namespace {
 
-// 6 x 1024 frames, 0.14 s at 44,100 frames a second: enough for the first
-// rows at the common tempos and every row at the fast ones, at ten times the
-// pace of two seconds.
+// 6 x 1024 frames, 0.14 s at 44,100 frames a second, or fewer blocks once
+// 256 ticks have passed: enough for the first rows at the common tempos and
+// for every row at the fast ones, at more than ten times the pace of two
+// seconds (at a tick a frame, one block).
 constexpr int render_blocks = 6;
+constexpr int render_ticks = 256;
+int ticks_rendered;
+void count_tick(uint64_t, int32_t) { ++ticks_rendered; }
 constexpr int32_t memory_mode = 1;           // player_play's mode for a memory block
 constexpr uint32_t volume_steps = 65;        // volumes 0..64
 constexpr uint32_t full_volume = 64;
-constexpr size_t largest_source = UINT32_MAX;  // a memory block's size is 32 bits
 
 // What must hold after every block: the song inside its orders and its
 // pattern, voices inside their samples, volumes inside 0..64.
@@ -152,19 +155,23 @@ XmModule module_from(ByteReader& in) {
 }  // namespace
 
 FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
-  if (size > largest_source) return {false, nullptr};
   player_stop();
   // Full volume for three lengths in four, else a volume from the length: both
   // conversions, unscaled and scaled, meet the inputs (the scaled one is the slower).
   player_set_volume(size % 4 == 0 ? static_cast<uint32_t>(size / 4 % volume_steps) : full_volume);
   input_source_select(memory_mode, size);
   FuzzOutcome outcome = {player_prepare(data) != 0, nullptr};
-  for (int b = 0; outcome.loaded && b < render_blocks && outcome.fault == nullptr; ++b) {
+  ticks_rendered = 0;
+  const OutputTickHook hook = output_tick_hook;
+  output_tick_hook = count_tick;
+  for (int b = 0; outcome.loaded && b < render_blocks && ticks_rendered < render_ticks && outcome.fault == nullptr;
+       ++b) {
     const uint32_t elapsed_before = module.elapsed_ms;
     output_render_block();
     outcome.fault = broken_rule();
     if (outcome.fault == nullptr && module.elapsed_ms < elapsed_before) outcome.fault = "song time running backwards";
   }
+  output_tick_hook = hook;
   player_stop();
   return outcome;
 }

@@ -13,7 +13,7 @@ struct FuzzOutcome {
 };
 
 // Loads the bytes through the memory source as playback start does and, when
-// they load, renders 0.14 s of blocks through the block renderer,
+// they load, renders 0.14 s of blocks (fewer after 256 ticks) through the block renderer,
 // checking the song position and the voices after every block.
 FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size);
 
