@@ -20,6 +20,9 @@ namespace {
 // instrument header (263 bytes), as in files cut off inside the headers of
 // their last instruments.
 constexpr uint64_t seek_slack = 263;
+// Positions must stay below this for a seek's signed 64-bit distance; no
+// file comes near it, but a memory block's size is any pointer-sized value.
+constexpr uint64_t largest_source = uint64_t{INT64_MAX} - seek_slack - UINT32_MAX;
 constexpr uint32_t first_version = 0x0104;  // earlier versions order their headers differently
 constexpr int channel_limit = 32;           // the cell grid is 32 channels wide
 constexpr uint16_t created_rows = 64;       // rows of a pattern the orders name but the file lacks
@@ -45,8 +48,8 @@ int fail(LoadFailure why) {
 
 // The source's size and position as the loader counts them: every source
 // stops at its end, so a read moves the position by the bytes it delivers.
-uint32_t source_size;
-uint32_t position;
+uint64_t source_size;
+uint64_t position;
 
 bool exhausted() { return position >= source_size; }
 
@@ -63,9 +66,9 @@ void read_bytes(void* destination, uint32_t count) {
 // Moves to target bytes from the start; false when that lies too far past
 // the source's end to be a cut-off file.
 bool seek_to(uint64_t target) {
-  if (target > uint64_t{source_size} + seek_slack) return false;
-  position = target < source_size ? static_cast<uint32_t>(target) : source_size;
-  input_source.source_seek(static_cast<int32_t>(position), 0);
+  if (target > source_size + seek_slack) return false;
+  position = target < source_size ? target : source_size;
+  input_source.source_seek(static_cast<int64_t>(position), 0);
   return true;
 }
 
@@ -130,14 +133,14 @@ struct RawSample {
 };
 
 // Frames of stored data the source still holds for a sample of this kind.
-uint32_t frames_available(uint32_t remaining, bool is_16bit, bool adpcm) {
+uint64_t frames_available(uint64_t remaining, bool is_16bit, bool adpcm) {
   if (adpcm) return remaining > 16 ? (remaining - 16) * 2 : 0;  // 16-byte delta table, two frames a byte
   return is_16bit ? remaining / 2 : remaining;
 }
 
 // Builds the Sample block from its header: lengths in frames, the data cut
 // to what the source still holds, loops normalised and clipped to the data.
-Sample* make_sample(const RawSample& raw, uint32_t remaining) {
+Sample* make_sample(const RawSample& raw, uint64_t remaining) {
   const uint8_t* h = raw.bytes;
   bool is_16bit = (h[14] & 0x10) != 0;  // type bit 4: 16-bit data
   int shift = is_16bit ? 1 : 0;         // 16-bit lengths are in bytes: halve them
@@ -147,8 +150,8 @@ Sample* make_sample(const RawSample& raw, uint32_t remaining) {
   uint8_t loop_bits = h[14] & 3;  // type bits 0-1: none, forward, ping-pong
   uint8_t packing = h[17];
 
-  uint32_t available = frames_available(remaining, is_16bit, packing == adpcm_packing);
-  if (length > available) length = available;
+  uint64_t available = frames_available(remaining, is_16bit, packing == adpcm_packing);
+  if (length > available) length = static_cast<uint32_t>(available);
   if (loop_start >= length) loop_bits = 0;
   if (loop_bits != 0 && loop_length > length - loop_start) loop_length = length - loop_start;
   if (loop_bits == 0 || loop_length == 0) {
@@ -240,7 +243,7 @@ int read_samples(Instrument* instrument) {
 // Instrument header: 33 bytes, then 208 bytes straight into the fields from
 // sample_map to fadeout; its sample headers start header-size bytes in.
 int read_instrument(Instrument* instrument) {
-  uint32_t start = position;
+  uint64_t start = position;
   uint8_t head[33];
   read_bytes(head, sizeof head);
   uint8_t samples = head[27];  // offset 27: the number of samples, its low byte
@@ -248,7 +251,7 @@ int read_instrument(Instrument* instrument) {
   instrument->sample_count = samples;
   read_bytes(instrument->sample_map, 208);
   // offset 0: the header size, from the instrument's start to its sample headers
-  if (!seek_to(uint64_t{start} + u32_at(head))) return fail(LoadFailure::bad_header_size);
+  if (!seek_to(start + u32_at(head))) return fail(LoadFailure::bad_header_size);
   instrument->fadeout = static_cast<uint16_t>(instrument->fadeout * 2);
   normalise_envelope(instrument->volume_envelope, &instrument->volume_point_count, &instrument->volume_type);
   normalise_envelope(instrument->panning_envelope, &instrument->panning_point_count, &instrument->panning_type);
@@ -269,8 +272,9 @@ const char* load_failure_text(LoadFailure failure) {
       "an instrument has more than 16 samples",
       "16-bit sample packed as 4-bit ADPCM",
       "out of memory",
+      "too large to load (a pipe beyond 256 MB)",
   };
-  static_assert(sizeof texts / sizeof texts[0] == static_cast<size_t>(LoadFailure::out_of_memory) + 1);
+  static_assert(sizeof texts / sizeof texts[0] == static_cast<size_t>(LoadFailure::too_large) + 1);
   size_t index = static_cast<size_t>(failure);
   return index < sizeof texts / sizeof texts[0] ? texts[index] : "unknown failure";
 }
@@ -284,10 +288,11 @@ int module_load(Module* loaded) {
   module_load_failure = LoadFailure::ok;
 
   // The readers stop at the end, so a seek to the farthest position gives the size.
-  uint32_t here = input_source.source_seek(0, 1);
-  source_size = input_source.source_seek(INT32_MAX, 0);
+  uint64_t here = input_source.source_seek(0, 1);
+  source_size = input_source.source_seek(INT64_MAX, 0);
   position = source_size;
   if (std::memcmp(header, "Exte", 4) != 0) return fail(LoadFailure::not_xm);
+  if (input_source_too_large || source_size >= largest_source) return fail(LoadFailure::too_large);
   if (here < module_header_bytes) return fail(LoadFailure::short_header);
   if (version < first_version) return fail(LoadFailure::old_version);
   if (loaded->file_channel_count > 255) return fail(LoadFailure::too_many_channels);  // no XM writer goes there

@@ -144,6 +144,7 @@ enum class LoadFailure : uint8_t {
   too_many_samples,      // an instrument with more than 16 samples
   adpcm_16bit,           // 4-bit ADPCM marked as 16-bit
   out_of_memory,         // the private heap could not supply a block
+  too_large,             // larger than the loader reads: a stream beyond 256 MB, a source beyond 2^63 bytes
 };
 extern LoadFailure module_load_failure;
 const char* load_failure_text(LoadFailure failure);  // one line, no full stop
@@ -153,20 +154,26 @@ const char* load_failure_text(LoadFailure failure);  // one line, no full stop
 // (module_load_failure says why).
 int module_load(Module* loaded);
 
-// The four operations of one kind of input source.
+// The four operations of one kind of input source. Positions and sizes are
+// 64-bit; a source never moves beyond its end, so a seek to the farthest
+// position gives its size.
 struct InputSource {
   void* (*source_open)(const void* source);           // the value later passed to source_close
   void (*source_read)(void* destination, uint32_t count);  // a shortfall reads as zeros
-  uint32_t (*source_seek)(int32_t distance, int32_t origin);  // 0 from the start, 1 from here
+  uint64_t (*source_seek)(int64_t distance, int32_t origin);  // 0 from the start, 1 from here
   void (*source_close)(void* opened);
 };
 extern InputSource input_source;
+// Set by source_open when the source holds more than it can deliver (a pipe
+// beyond the 256 MB that the file kind reads of it); the loader refuses it.
+extern bool input_source_too_large;
 
-// The memory reader's state, for the resource and memory kinds.
+// The memory reader's state, for the resource and memory kinds, and for
+// streams that the file kind has read into memory.
 struct MemoryReader {
   const uint8_t* base;
-  uint32_t size;
-  uint32_t position;  // never beyond size
+  uint64_t size;
+  uint64_t position;  // never beyond size
 };
 extern MemoryReader memory_reader;
 

@@ -1,5 +1,13 @@
 // The file and resource kinds, and every module of the corpus (tests/data/xm).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +25,27 @@ std::vector<uint8_t> file_bytes(const fs::path& path) {
 }
 
 int load_file(const fs::path& path) { return load_from(path.c_str(), 2, 0); }
+
+// What a load gives, as one byte string: the header fields from the song
+// length on, the title, every pattern's cells and every sample's header and data.
+std::vector<uint8_t> loaded_contents() {
+  std::vector<uint8_t> out(module_header_bytes - 64 + sizeof title);
+  std::memcpy(out.data(), &module.song_length, module_header_bytes - 64);
+  std::memcpy(out.data() + module_header_bytes - 64, title, sizeof title);
+  for (int p = 0; p < module.pattern_count; ++p) {
+    const Pattern& pattern = module.patterns[p];
+    const uint8_t* cells = reinterpret_cast<const uint8_t*>(pattern.cells);
+    out.insert(out.end(), cells, cells + size_t{pattern.row_count} * module.channel_count * sizeof(Cell));
+  }
+  for (int n = 0; n < static_cast<uint8_t>(module.instrument_count); ++n)
+    for (uint32_t k = 0; k < module.instruments[n].sample_count; ++k) {
+      const Sample* s = module.instruments[n].samples[k];
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(s);
+      out.insert(out.end(), bytes, bytes + sizeof(Sample) + (size_t{s->length} + 1) * 2);
+    }
+  return out;
+}
+
 
 TEST_F(LoadTest, FileKindReadsLikeTheMemoryKind) {
   XmModule m = small_module();
@@ -59,12 +88,19 @@ TEST_F(LoadTest, CorpusLoadsOrIsRefused) {
     SCOPED_TRACE(path.filename().string());
     std::vector<uint8_t> bytes = file_bytes(path);
     int loaded = load_bytes(bytes);
+    std::vector<uint8_t> contents;
     if (loaded) {
       expect_sound_module();
+      contents = loaded_contents();
     } else {
       EXPECT_NE(module_load_failure, LoadFailure::ok);
     }
-    EXPECT_EQ(load_file(path), loaded);  // the file kind agrees
+    const LoadFailure failure = module_load_failure;
+    EXPECT_EQ(load_file(path), loaded);  // the file kind agrees, byte for byte
+    EXPECT_EQ(module_load_failure, failure);
+    if (loaded) {
+      EXPECT_EQ(loaded_contents(), contents);
+    }
     HeapDestroy(player_heap);
     player_heap = HeapCreate(0, 0, 0);
   }
@@ -86,6 +122,132 @@ TEST_F(LoadTest, KnownCorpusVerdicts) {
     load_bytes(file_bytes(fs::path(QUINTAVELL_XM_CORPUS_DIR) / c.file));
     EXPECT_EQ(module_load_failure, c.failure) << c.file;
   }
+}
+
+
+XmModule song_with_everything() {
+  XmModule m = small_module(6, 16);
+  m.name = "padded";
+  m.patterns[0].set(3, 5, xm_cell("C-4", 2, 0x30, 0x0A, 0x0F));
+  m.patterns.push_back(xm_pattern(8));
+  m.patterns[1].set(7, 0, xm_cell("D#5", 1));
+  m.orders = {0, 1, 0, 3};
+  m.instruments.push_back(xm_instrument(xm_sine_sample(64, 100, XmSampleFormat::pcm16)));
+  m.instruments.push_back(xm_instrument(sample_of({5, -5, 7, 100, -128})));
+  return m;
+}
+
+// A song padded with zeros to 4 GB and beyond loads as it does without the
+// padding: sizes and positions are 64-bit. The files are sparse.
+TEST_F(LoadTest, SongPaddedBeyondFourGigabytesLoadsAsItself) {
+  const std::vector<uint8_t> bytes = xm_write(song_with_everything());
+  ASSERT_EQ(load_bytes(bytes), 1);
+  const std::vector<uint8_t> expected = loaded_contents();
+  fs::path path = fs::temp_directory_path() / ("quintavell_padded_" + std::to_string(getpid()) + ".xm");
+  for (uint64_t size : {uint64_t{1} << 32, (uint64_t{1} << 32) + 1000, uint64_t{5} << 32}) {
+    SCOPED_TRACE(size);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::resize_file(path, size);
+    HeapDestroy(player_heap);
+    player_heap = HeapCreate(0, 0, 0);
+    ASSERT_EQ(load_file(path), 1) << load_failure_text(module_load_failure);
+    EXPECT_EQ(loaded_contents(), expected);
+  }
+  fs::remove(path);
+}
+
+// A pipe cannot seek: the file kind reads what it carries into memory first,
+// up to 256 MB, and a pipe that carries more is refused as too large.
+TEST_F(LoadTest, PipeIsReadIntoMemoryFirst) {
+  std::signal(SIGPIPE, SIG_IGN);  // the loader closes the long pipe before its writer is done
+  const std::vector<uint8_t> bytes = xm_write(song_with_everything());
+  ASSERT_EQ(load_bytes(bytes), 1);
+  const std::vector<uint8_t> expected = loaded_contents();
+  fs::path path = fs::temp_directory_path() / ("quintavell_pipe_" + std::to_string(getpid()));
+  for (uint64_t padding : {uint64_t{0}, uint64_t{256} << 20}) {
+    SCOPED_TRACE(padding);
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] {
+      int fd = open(path.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      bool open_pipe = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      const std::vector<uint8_t> zeros(64 * 1024);
+      for (uint64_t left = padding; open_pipe && left != 0;) {
+        size_t chunk = left < zeros.size() ? static_cast<size_t>(left) : zeros.size();
+        ssize_t written = write(fd, zeros.data(), chunk);
+        open_pipe = written > 0;
+        if (open_pipe) left -= static_cast<uint64_t>(written);
+      }
+      close(fd);
+    });
+    HeapDestroy(player_heap);
+    player_heap = HeapCreate(0, 0, 0);
+    const int loaded = load_file(path);
+    writer.join();
+    if (padding == 0) {
+      ASSERT_EQ(loaded, 1) << load_failure_text(module_load_failure);
+      EXPECT_EQ(loaded_contents(), expected);
+    } else {
+      EXPECT_EQ(loaded, 0);
+      EXPECT_EQ(module_load_failure, LoadFailure::too_large);
+    }
+  }
+  fs::remove(path);
+}
+
+// A memory block whose stated size lies beyond what a 64-bit position can
+// reach is refused before anything past the header is read.
+TEST_F(LoadTest, SourceBeyondSixtyFourBitPositionsIsTooLarge) {
+  if (sizeof(uintptr_t) < 8) GTEST_SKIP() << "a memory block's size is 32-bit here";
+  const std::vector<uint8_t> bytes = xm_write(song_with_everything());
+  EXPECT_EQ(load_from(bytes.data(), 1, UINTPTR_MAX), 0);
+  EXPECT_EQ(module_load_failure, LoadFailure::too_large);
+}
+
+// The file kind's buffer is invisible: a run of reads and seeks of every
+// size, inside, across and beyond its 64 KB and past the end, gives what the
+// memory kind gives on the same bytes.
+TEST_F(LoadTest, FileKindBufferReadsAndSeeksLikeMemory) {
+  std::vector<uint8_t> bytes(300000);
+  std::minstd_rand random(7);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  fs::path path = fs::temp_directory_path() / ("quintavell_buffer_" + std::to_string(getpid()) + ".bin");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  input_source_select(2, 0);
+  const InputSource file = input_source;
+  input_source_select(1, bytes.size());
+  const InputSource memory = input_source;
+  void* opened = file.source_open(path.c_str());
+  memory.source_open(bytes.data());
+  const uint32_t counts[] = {1, 5, 241, 4096, 65535, 65536, 65537, 200000};
+  const int64_t distances[] = {-1, -300, -70000, 0, 17, 65536, 400000};
+  std::vector<uint8_t> from_file(200000), from_memory(200000);
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    const uint32_t pick = static_cast<uint32_t>(random());
+    if (pick % 3 == 0) {
+      const int64_t distance = distances[pick / 3 % 7];
+      const int32_t origin = pick / 21 % 2 ? 1 : 0;
+      const int64_t absolute = origin == 0 ? (distance < 0 ? -distance : distance) : distance;
+      ASSERT_EQ(file.source_seek(absolute, origin), memory.source_seek(absolute, origin));
+    } else {
+      const uint32_t count = counts[pick / 3 % 8];
+      std::fill(from_file.begin(), from_file.end(), 0xEE);
+      file.source_read(from_file.data(), count);
+      memory.source_read(from_memory.data(), count);
+      ASSERT_TRUE(std::equal(from_file.begin(), from_file.begin() + count, from_memory.begin()));
+      ASSERT_EQ(file.source_seek(0, 1), memory.source_seek(0, 1));
+    }
+  }
+  file.source_close(opened);
+  fs::remove(path);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/posix/win32/heap_and_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,4 +122,34 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
   if (moved < 0) return INVALID_SET_FILE_POINTER;
   if (lpDistanceToMoveHigh != nullptr) *lpDistanceToMoveHigh = static_cast<LONG>(moved >> 32);
   return static_cast<DWORD>(moved);
+}
+
+BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                             DWORD dwMoveMethod) {
+  File* file = file_of(hFile);
+  static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};  // FILE_BEGIN, FILE_CURRENT, FILE_END
+  if (file == nullptr || dwMoveMethod > FILE_END) return FALSE;
+  off_t moved = ::lseek(file->descriptor, static_cast<off_t>(liDistanceToMove.QuadPart), whence[dwMoveMethod]);
+  if (moved < 0) return FALSE;
+  if (lpNewFilePointer != nullptr) lpNewFilePointer->QuadPart = moved;
+  return TRUE;
+}
+
+BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+  File* file = file_of(hFile);
+  struct stat status;
+  if (file == nullptr || lpFileSize == nullptr || ::fstat(file->descriptor, &status) != 0) return FALSE;
+  lpFileSize->QuadPart = status.st_size;
+  return TRUE;
+}
+
+// Regular files and directories count as disk files, terminals and other
+// character devices as character files, FIFOs and sockets as pipes.
+DWORD WINAPI GetFileType(HANDLE hFile) {
+  File* file = file_of(hFile);
+  struct stat status;
+  if (file == nullptr || ::fstat(file->descriptor, &status) != 0) return FILE_TYPE_UNKNOWN;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+  if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
+  return FILE_TYPE_DISK;
 }
