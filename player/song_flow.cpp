@@ -74,18 +74,19 @@ struct PlayedRows {
   }
 };
 
-// The position and the loop state of every channel, FNV-1a over their values.
+// The position and the loop state of every channel, mixed a value at a
+// time (multiply, fold the high half down: a 64-bit mix with no bias worth
+// speaking of for a table of 4,096).
 uint64_t loop_state_hash(const FlowState& s, int32_t channel_count) {
-  uint64_t hash = 14695981039346656037u;
-  auto mix = [&hash](int32_t value) {
-    for (int i = 0; i < 4; ++i) hash = (hash ^ (static_cast<uint32_t>(value) >> (8 * i) & 0xFF)) * 1099511628211u;
+  constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;  // 2^64 / golden ratio, odd
+  uint64_t hash = static_cast<uint64_t>(static_cast<uint32_t>(s.order)) << 32 | static_cast<uint32_t>(s.row);
+  auto mix = [&hash](uint64_t value) {
+    hash = (hash ^ value) * multiplier;
+    hash ^= hash >> 29;
   };
-  mix(s.order);
-  mix(s.row);
-  for (int32_t k = 0; k < channel_count; ++k) {
-    mix(s.loop_row[k]);
-    mix(s.loop_count[k]);
-  }
+  mix(0);
+  for (int32_t k = 0; k < channel_count; ++k)
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(s.loop_row[k])) << 32 | static_cast<uint32_t>(s.loop_count[k]));
   return hash;
 }
 
