@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "player/module.h"
-#include "player/output.h"
-#include "player/playback.h"
 #include "player/player.h"
 
 #if QUINTAVELL_HAVE_PEERS
@@ -24,8 +21,7 @@ namespace {
 constexpr int32_t rate = 44100;
 constexpr int64_t song_seconds = 120;  // every player renders two minutes of each song
 constexpr int64_t song_frames = song_seconds * rate;
-constexpr int chunk_frames = 1024;  // peers render in pieces of our block size
-constexpr int32_t memory_mode = 1;
+constexpr int chunk_frames = 1024;  // every player renders in pieces of our block size
 
 struct Song {
   const char* name;
@@ -43,18 +39,20 @@ std::vector<uint8_t> read_song(const Song& song) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Loads the song and renders song_frames of it; false when it does not load.
+int16_t chunk[chunk_frames * 2];
+
+// Loads the song and renders song_frames of it through the calls a program
+// uses, in the peers' pieces; false when it does not load.
 bool render_ours(const std::vector<uint8_t>& bytes) {
-  input_source_select(memory_mode, bytes.size());
-  bool loaded = player_prepare(bytes.data()) != 0;
-  for (int64_t done = 0; loaded && done < song_frames; done += output_block_frames) output_render_block();
-  benchmark::DoNotOptimize(output_buffer);
+  bool loaded = player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY) != 0;
+  for (int64_t done = 0; loaded && done < song_frames; done += chunk_frames) player_render(chunk, chunk_frames);
+  benchmark::DoNotOptimize(chunk);
   player_stop();
   return loaded;
 }
 
 #if QUINTAVELL_HAVE_PEERS
-int16_t peer_chunk[chunk_frames * 2];
+int16_t* const peer_chunk = chunk;
 
 bool render_xmp(const std::vector<uint8_t>& bytes) {
   xmp_context context = xmp_create_context();
@@ -63,7 +61,7 @@ bool render_xmp(const std::vector<uint8_t>& bytes) {
     xmp_start_player(context, rate, 0);  // 0: 16-bit signed stereo
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
     for (int64_t done = 0; done < song_frames; done += chunk_frames)
-      xmp_play_buffer(context, peer_chunk, sizeof peer_chunk, 0);  // 0: loop without end
+      xmp_play_buffer(context, peer_chunk, sizeof chunk, 0);  // 0: loop without end
     benchmark::DoNotOptimize(peer_chunk);
     xmp_end_player(context);
     xmp_release_module(context);

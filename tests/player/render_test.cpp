@@ -3,6 +3,7 @@
 // replacement and the calls that must refuse.
 #include <cmath>
 
+#include "platform/testing/threads.h"
 #include "tests/player/sound_fixture.h"
 
 extern "C" int c_interface_render(const void* bytes, size_t size, int16_t* out, uint32_t frames, char* title,
@@ -177,6 +178,13 @@ TEST_F(RenderTest, ASecondLoadReplacesTheFirst) {
   EXPECT_STREQ(player_get_title(), "second");
   EXPECT_EQ(player_get_time(), 0u);
   EXPECT_EQ(render_in_pieces(3 * output_block_frames, {100}), reference);
+
+  // A load for rendering also ends a module playing on the device.
+  ASSERT_NE(player_play(first.data(), first.size(), PLAYER_FROM_MEMORY), 0);
+  ASSERT_NE(player_load(second.data(), second.size(), PLAYER_FROM_MEMORY), 0);
+  EXPECT_EQ(platform_test_sound_open_count(), 0);
+  EXPECT_EQ(platform_test_threads_running(), 0);
+  EXPECT_EQ(render_in_pieces(3 * output_block_frames, {3072}), reference);
 }
 
 TEST_F(RenderTest, RenderingRefusesWithoutAModuleLoadedForIt) {
