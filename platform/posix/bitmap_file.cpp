@@ -1,6 +1,8 @@
 // Reading and writing .bmp files.
 #include "platform/posix/bitmap_file.h"
 
+#include <cstdio>
+
 namespace {
 
 // Little-endian fields at an offset; past the end a read fails the whole file.
@@ -80,9 +82,23 @@ bool bitmap_file_read(const uint8_t* data, size_t size, DecodedBitmap* out) {
   return true;
 }
 
-std::vector<uint8_t> bitmap_file_write(const uint32_t* pixels, int width, int height) {
-  size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;  // 24-bit lines padded to 4 bytes
-  size_t bits_offset = file_header_bytes + info_header_bytes;
+bool bitmap_file_load(const char* path, DecodedBitmap* out) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  bool read_whole = std::ferror(file) == 0;
+  std::fclose(file);
+  return read_whole && bitmap_file_read(bytes.data(), bytes.size(), out);
+}
+
+std::vector<uint8_t> bitmap_file_write(const uint32_t* pixels, int width, int height,
+                                       const BitmapLayout& layout) {
+  const int bits = layout.bits;
+  size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;  // lines padded to whole 32-bit words
+  size_t bits_offset = file_header_bytes + info_header_bytes + 4 * layout.palette.size();
   std::vector<uint8_t> file(bits_offset + stride * height, 0);
   auto put = [&file](size_t offset, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) file[offset + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -92,18 +108,36 @@ std::vector<uint8_t> bitmap_file_write(const uint32_t* pixels, int width, int he
   put(10, static_cast<uint32_t>(bits_offset), 4);
   put(14, info_header_bytes, 4);
   put(18, static_cast<uint32_t>(width), 4);
-  put(22, static_cast<uint32_t>(height), 4);  // positive: bottom-up
-  put(26, 1, 2);                              // one plane
-  put(28, 24, 2);                             // bits per pixel
+  put(22, static_cast<uint32_t>(layout.top_down ? -height : height), 4);  // positive: bottom-up
+  put(26, 1, 2);                                                           // one plane
+  put(28, static_cast<uint32_t>(bits), 2);
   put(34, static_cast<uint32_t>(stride * height), 4);
+  put(38, layout.pixels_per_metre, 4);
+  put(42, layout.pixels_per_metre, 4);
+  put(46, static_cast<uint32_t>(layout.palette.size()), 4);  // colours used; all of them important
+  for (size_t i = 0; i < layout.palette.size(); ++i)
+    put(file_header_bytes + info_header_bytes + 4 * i, layout.palette[i], 4);  // blue, green, red, 0
   for (int row = 0; row < height; ++row) {
-    uint8_t* line = &file[bits_offset + stride * (height - 1 - row)];
+    size_t line = bits_offset + stride * (layout.top_down ? row : height - 1 - row);
     for (int x = 0; x < width; ++x) {
-      uint32_t p = pixels[static_cast<size_t>(row) * width + x];
-      line[3 * x] = static_cast<uint8_t>(p);            // blue
-      line[3 * x + 1] = static_cast<uint8_t>(p >> 8);   // green
-      line[3 * x + 2] = static_cast<uint8_t>(p >> 16);  // red
+      uint32_t value = pixels[static_cast<size_t>(row) * width + x];
+      if (bits >= 24) {
+        put(line + static_cast<size_t>(x) * (bits / 8), value, bits / 8);  // blue first
+      } else {
+        // Pixels fill each byte from its high bits down.
+        size_t bit = static_cast<size_t>(x) * bits;
+        file[line + bit / 8] |= static_cast<uint8_t>(value << (8 - bits - bit % 8));
+      }
     }
   }
   return file;
+}
+
+bool bitmap_file_save(const char* path, const uint32_t* pixels, int width, int height,
+                      const BitmapLayout& layout) {
+  std::vector<uint8_t> bytes = bitmap_file_write(pixels, width, height, layout);
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
 }

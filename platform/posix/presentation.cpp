@@ -35,11 +35,7 @@ PlatformFrame read_back(const PresentedPicture& picture) {
 // A capture that cannot be written is said in one line and fails the run.
 void capture(const PresentedPicture& picture, const char* file) {
   PlatformFrame frame = read_back(picture);
-  std::vector<uint8_t> bmp = bitmap_file_write(frame.pixels.data(), frame.width, frame.height);
-  FILE* out = std::fopen(file, "wb");
-  bool written = out != nullptr && std::fwrite(bmp.data(), 1, bmp.size(), out) == bmp.size();
-  if (out != nullptr && std::fclose(out) != 0) written = false;
-  if (!written) {
+  if (!bitmap_file_save(file, frame.pixels.data(), frame.width, frame.height)) {
     std::fprintf(stderr, "%s: QUINTAVELL_CAPTURE: cannot write %s: %s\n", program_invocation_short_name, file,
                  std::strerror(errno));
     stand_in_settings().capture_failed = true;

@@ -9,7 +9,7 @@
 #include "intro/intro.h"
 #include "platform/testing/display_driver.h"
 #include "platform/testing/process.h"
-#include "tests/support/bmp_files.h"
+#include "platform/posix/bitmap_file.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST(IntroPictures, ComeOutAsTopDownRgbWhateverTheBitmapAndScreenFormat) {
     std::vector<uint32_t> indices(colours.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint32_t>(i % 256);
     const std::vector<uint8_t> file =
-        c.bits == 8 ? make_bmp(8, 82, 12, false, {colours.begin(), colours.begin() + 256}, indices)
-                    : make_bmp(24, 82, 12, false, {}, colours);
+        c.bits == 8 ? bitmap_file_write(indices.data(), 82, 12, {8, false, {colours.begin(), colours.begin() + 256}})
+                    : bitmap_file_write(colours.data(), 82, 12);
     ASSERT_TRUE(platform_test_add_resource(103, 2, file.data(), file.size()));
     PlatformDriver driver;
     driver.mode32 = driver.mode24 = driver.mode16 = PlatformFormat::none;

@@ -1,5 +1,5 @@
 // What the stand-in's own tests share: a fresh stand-in per test, a window
-// whose procedure records what it is sent, and .bmp files made in code.
+// whose procedure records what it is sent, and the .bmp writer for files made in code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "platform/testing/input.h"
 #include "platform/testing/process.h"
 #include "platform/win32.h"
-#include "tests/support/bmp_files.h"
+#include "platform/posix/bitmap_file.h"
 
 struct SeenMessage {
   UINT message;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/bmp_files.h"
+#include "platform/posix/bitmap_file.h"
 #include "tests/intro/picture_fixture.h"
 
 namespace {
@@ -39,14 +39,16 @@ TEST(WholeProgram, CapturedFrameShowsBarsCaptionLogoAndText) {
                               "QUINTAVELL_CAPTURE=" + std::to_string(n) + ":" + capture +
                               " QUINTAVELL_ESCAPE_AFTER=" + std::to_string(n) + " '" QUINTAVELL_EXE "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const BmpPicture shown = read_bmp(capture);
+  DecodedBitmap shown;
+  ASSERT_TRUE(bitmap_file_load(capture.c_str(), &shown));
   ASSERT_EQ(shown.width, 640);
   ASSERT_EQ(shown.height, 480);
 
   const std::string resources = std::string(QUINTAVELL_SOURCE_DIR) + "/resources/";
-  const BmpPicture logo = read_bmp(resources + "logo.bmp");
-  const BmpPicture font = read_bmp(resources + "font.bmp");
-  const BmpPicture caption = read_bmp(resources + "caption.bmp");
+  DecodedBitmap logo, font, caption;
+  ASSERT_TRUE(bitmap_file_load((resources + "logo.bmp").c_str(), &logo));
+  ASSERT_TRUE(bitmap_file_load((resources + "font.bmp").c_str(), &font));
+  ASSERT_TRUE(bitmap_file_load((resources + "caption.bmp").c_str(), &caption));
   ASSERT_EQ(logo.width, 252);
   ASSERT_EQ(font.width, 672);
   ASSERT_EQ(caption.width, 82);

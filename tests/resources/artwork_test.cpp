@@ -2,7 +2,7 @@
 #include <fstream>
 #include <set>
 
-#include "tests/support/bmp_files.h"
+#include "platform/posix/bitmap_file.h"
 #include "tests/intro/picture_fixture.h"
 
 namespace {
@@ -18,14 +18,16 @@ TEST(Artwork, PicturesHaveTheirSizes) {
   };
   const Case cases[] = {{"logo.bmp", 252, 48}, {"font.bmp", 672, 16}, {"caption.bmp", 82, 12}};
   for (const Case& c : cases) {
-    const BmpPicture picture = read_bmp(resources + c.file);
+    DecodedBitmap picture;
+    EXPECT_TRUE(bitmap_file_load((resources + c.file).c_str(), &picture)) << c.file;
     EXPECT_EQ(picture.width, c.width) << c.file;
     EXPECT_EQ(picture.height, c.height) << c.file;
   }
 }
 
 TEST(Artwork, LogoLettersStandInTheKey) {
-  const BmpPicture logo = read_bmp(resources + "logo.bmp");
+  DecodedBitmap logo;
+  ASSERT_TRUE(bitmap_file_load((resources + "logo.bmp").c_str(), &logo));
   ASSERT_EQ(logo.width, 252);
   const auto keyed = [](uint32_t p) { return (p & 0xFF00) == 0xFF00; };
   int32_t first = 252, last = -1;
@@ -47,7 +49,8 @@ TEST(Artwork, LogoLettersStandInTheKey) {
 }
 
 TEST(Artwork, FontGlyphsAreLitOrBackgroundOnly) {
-  const BmpPicture font = read_bmp(resources + "font.bmp");
+  DecodedBitmap font;
+  ASSERT_TRUE(bitmap_file_load((resources + "font.bmp").c_str(), &font));
   ASSERT_EQ(font.width, 672);
   std::set<std::vector<bool>> shapes;
   for (int32_t g = 0; g < 42; ++g) {

@@ -51,8 +51,8 @@ TEST_F(BitmapTest, EveryKindDecodesToTheSamePixelsTopRowFirst) {
     platform_test_reset();
     const bool indexed = c.bits <= 8;
     const std::vector<uint8_t> file =
-        make_bmp(c.bits, 3, 2, c.top_down, indexed ? colours : std::vector<uint32_t>{},
-                 indexed ? indices : colours);
+        bitmap_file_write(indexed ? indices.data() : colours.data(), 3, 2,
+                          {c.bits, c.top_down, indexed ? colours : std::vector<uint32_t>{}});
     HBITMAP bitmap = load(file);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(read_top_down(bitmap, 3, 2), colours);
@@ -61,7 +61,7 @@ TEST_F(BitmapTest, EveryKindDecodesToTheSamePixelsTopRowFirst) {
 }
 
 TEST_F(BitmapTest, BottomUpDestinationStartsWithTheLastRow) {
-  const std::vector<uint8_t> file = make_bmp(24, 3, 2, false, {}, colours);
+  const std::vector<uint8_t> file = bitmap_file_write(colours.data(), 3, 2);
   HBITMAP bitmap = load(file);
   ASSERT_NE(bitmap, nullptr);
   BITMAPINFO info{};
@@ -78,7 +78,7 @@ TEST_F(BitmapTest, BitmapBitsComeInTheScreenFormat) {
   PlatformDriver driver;
   driver.desktop = PlatformFormat::rgb565;
   platform_test_set_driver(driver);
-  const std::vector<uint8_t> file = make_bmp(24, 3, 2, false, {}, colours);
+  const std::vector<uint8_t> file = bitmap_file_write(colours.data(), 3, 2);
   HBITMAP bitmap = load(file);
   ASSERT_NE(bitmap, nullptr);
   uint16_t bits[6] = {};
@@ -102,7 +102,7 @@ TEST_F(BitmapTest, DibSectionsKeepTheFilesColoursOnAnyScreen) {
   PlatformDriver driver;
   driver.desktop = PlatformFormat::rgb565;
   platform_test_set_driver(driver);
-  const std::vector<uint8_t> file = make_bmp(24, 3, 2, false, {}, colours);
+  const std::vector<uint8_t> file = bitmap_file_write(colours.data(), 3, 2);
   ASSERT_TRUE(platform_test_add_resource(bitmap_id, rt_bitmap, file.data(), file.size()));
   const HINSTANCE module = GetModuleHandleA(nullptr);
   HBITMAP section = static_cast<HBITMAP>(
@@ -123,7 +123,7 @@ TEST_F(BitmapTest, DibSectionsKeepTheFilesColoursOnAnyScreen) {
 }
 
 TEST_F(BitmapTest, DamagedFilesAreRefused) {
-  const std::vector<uint8_t> good = make_bmp(8, 3, 2, false, colours, indices);
+  const std::vector<uint8_t> good = bitmap_file_write(indices.data(), 3, 2, {8, false, colours});
   struct Case {
     const char* name;
     size_t keep;  // bytes of the file kept
