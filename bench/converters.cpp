@@ -125,9 +125,9 @@ void register_all() {
     benchmark::RegisterBenchmark((prefix + "chosen").c_str(), [&format, chosen](benchmark::State& state) {
       run(state, format, [&] { ours(chosen, format.bytes); });
     })->Unit(benchmark::kMicrosecond);
-    for (const ConverterFormSet& set : converter_form_sets()) {
-      const LineConverter convert = set.forms[format.index];
-      benchmark::RegisterBenchmark((prefix + set.name).c_str(), [&format, convert](benchmark::State& state) {
+    for (const ConverterFormSet* set : converter_form_sets()) {
+      const LineConverter convert = set->forms[format.index];
+      benchmark::RegisterBenchmark((prefix + set->name).c_str(), [&format, convert](benchmark::State& state) {
         run(state, format, [&] { ours(convert, format.bytes); });
       })->Unit(benchmark::kMicrosecond);
     }

@@ -60,4 +60,4 @@ struct ConverterFormSet {
 
 // The forms this processor runs, slowest first; the display_convert_* names
 // use the last one.
-std::span<const ConverterFormSet> converter_form_sets();
+std::span<const ConverterFormSet* const> converter_form_sets();

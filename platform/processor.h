@@ -1,8 +1,13 @@
 // What the processor can do, asked of it directly: the same on every system,
 // so this sits beside the seam rather than behind it. (The compiler's own
 // detection would bring a 5 KB runtime into the Windows program.) On other
-// processors both answers are false and the portable forms run.
+// processors both answers are false and the portable forms run. Below the
+// checks, FormChoice picks the fastest form of a routine once.
 #pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <span>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -31,3 +36,49 @@ inline bool processor_has_avx2() {
   return false;
 #endif
 }
+
+inline bool processor_runs_any() { return true; }
+
+// One form of a routine (a pointer to its record) and the check that says
+// whether this processor runs it.
+template <typename Form>
+struct FormCandidate {
+  Form form;
+  bool (*runs)();
+};
+
+// The forms of one routine, chosen once: `candidates` is an array of
+// FormCandidate with static storage, slowest (the portable reference) first.
+// At first use the ones this processor runs are kept; the routine then runs
+// in the last of them, unless a test or benchmark picks another with use().
+template <const auto& candidates>
+class FormChoice {
+  using Form = decltype(candidates[0].form);
+  static constexpr size_t candidate_count = std::size(candidates);
+
+  struct Found {
+    Form forms[candidate_count];
+    size_t count;
+  };
+
+  static Found find() {
+    Found found{};
+    for (const auto& candidate : candidates)
+      if (candidate.runs()) found.forms[found.count++] = candidate.form;
+    return found;
+  }
+
+  static inline Form chosen = nullptr;
+
+ public:
+  // The forms this processor runs, slowest first.
+  static std::span<const Form> available() {
+    static const Found found = find();
+    return {found.forms, found.count};
+  }
+  static Form in_use() {
+    if (chosen == nullptr) chosen = available().back();
+    return chosen;
+  }
+  static void use(Form form) { chosen = form; }
+};

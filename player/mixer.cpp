@@ -27,7 +27,7 @@ constexpr float unity = 255.0f;                       // the gain that passes a 
 uint64_t fixed(uint32_t whole, uint32_t fraction) { return (uint64_t{whole} << 32) | fraction; }
 uint32_t whole_frames(uint64_t q) { return static_cast<uint32_t>(q >> 32); }
 
-// The form the frame loops run in; the fastest available unless chosen.
+// The form the frame loops of the current mixer_mix call run in (see Choice below).
 const MixerForm* form_in_use;
 constexpr uint32_t gather_limit = 0x7FFFFFFF;  // positions up to the length must fit a signed 32-bit lane
 
@@ -206,16 +206,9 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
   v->position_fraction = static_cast<uint32_t>(q);
 }
 
-bool runs_everywhere() { return true; }
-
-struct Candidate {
-  const MixerForm* form;
-  bool (*runs)();
-};
-
 // Slowest first.
-const Candidate candidates[] = {
-    {&mixer_form_scalar, runs_everywhere},
+const FormCandidate<const MixerForm*> candidates[] = {
+    {&mixer_form_scalar, processor_runs_any},
 #if defined(__x86_64__) || defined(__i386__)
     {&mixer_form_sse2, processor_has_sse2},
 #endif
@@ -224,30 +217,17 @@ const Candidate candidates[] = {
 #endif
 };
 
-struct Available {
-  const MixerForm* forms[std::size(candidates)];
-  size_t count;
-};
-
-Available find_available() {
-  Available available{};
-  for (const Candidate& candidate : candidates)
-    if (candidate.runs()) available.forms[available.count++] = candidate.form;
-  return available;
-}
+using Choice = FormChoice<candidates>;
 
 }  // namespace
 
-std::span<const MixerForm* const> mixer_forms() {
-  static const Available available = find_available();
-  return {available.forms, available.count};
-}
+std::span<const MixerForm* const> mixer_forms() { return Choice::available(); }
 
-void mixer_use_form(const MixerForm* form) { form_in_use = form; }
+void mixer_use_form(const MixerForm* form) { Choice::use(form); }
 
 void mixer_mix(MixFrame* first, int32_t frame_count) {
   if (frame_count <= 0) return;
-  if (form_in_use == nullptr) form_in_use = mixer_forms().back();
+  form_in_use = Choice::in_use();
   if (!gain_factors_ready) {
     for (int32_t gain = 0; gain < gain_table_size; ++gain) gain_factors[gain] = static_cast<float>(gain) / unity;
     gain_factors_ready = true;

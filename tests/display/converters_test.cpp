@@ -102,7 +102,7 @@ TEST(LineConverters, EveryFormMatchesTheFormulaForEveryCountAndAlignment) {
   counts.push_back(widest_line);
   for (const Format& format : formats) {
     std::vector<std::pair<std::string, LineConverter>> forms{{"published", format.published}};
-    for (const ConverterFormSet& set : converter_form_sets()) forms.emplace_back(set.name, set.forms[format.index]);
+    for (const ConverterFormSet* set : converter_form_sets()) forms.emplace_back(set->name, set->forms[format.index]);
     for (const auto& [form, convert] : forms) {
       for (int count : counts) {
         for (int slack : {0, 1, 2, 3}) {
@@ -152,14 +152,14 @@ const TellingPixel telling_pixels[] = {
 
 TEST(LineConverters, TellingPixelsGiveTheBytesOfTheFormatTable) {
   for (const TellingPixel& telling : telling_pixels) {
-    for (const ConverterFormSet& set : converter_form_sets()) {
+    for (const ConverterFormSet* set : converter_form_sets()) {
       // Within a full line too, so that the packed steps see the pixel.
       const std::vector<uint32_t> line(widest_line, telling.pixel);
       std::vector<uint8_t> out(widest_line * telling.bytes.size());
-      set.forms[telling.format](line.data(), out.data(), widest_line);
+      set->forms[telling.format](line.data(), out.data(), widest_line);
       for (size_t i = 0; i < out.size(); i += telling.bytes.size()) {
         ASSERT_EQ(std::vector<uint8_t>(out.begin() + i, out.begin() + i + telling.bytes.size()), telling.bytes)
-            << formats[telling.format].name << " " << set.name << " pixel " << std::hex << telling.pixel
+            << formats[telling.format].name << " " << set->name << " pixel " << std::hex << telling.pixel
             << std::dec << " at byte " << i;
       }
     }
