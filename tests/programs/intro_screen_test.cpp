@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "intro/intro.h"
-#include "tests/support/bmp_files.h"
+#include "platform/posix/bitmap_file.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ std::string read_text(const std::string& path) {
 }
 
 // The intro's pixel (x, y) in the screenshot.
-uint32_t shown_at(const BmpPicture& shot, int x, int y) { return shot.at(x * scale, y * scale); }
+uint32_t shown_at(const DecodedBitmap& shot, int x, int y) { return shot.at(x * scale, y * scale); }
 
 // Row `row` of the intro holds 640 consecutive entries of the colour cycle.
-bool bar_shown(const BmpPicture& shot, int row) {
+bool bar_shown(const DecodedBitmap& shot, int row) {
   for (int start = 0; start < colour_cycle_length; ++start) {
     int x = 0;
     while (x < 640 && shown_at(shot, x, row) == (colour_cycle[(start + x) % colour_cycle_length] & 0xFFFFFF)) ++x;
@@ -83,7 +83,7 @@ bool bar_shown(const BmpPicture& shot, int row) {
 }
 
 // The caption sits in the intro's bottom right corner, pixel for pixel.
-bool caption_shown(const BmpPicture& shot, const BmpPicture& caption) {
+bool caption_shown(const DecodedBitmap& shot, const DecodedBitmap& caption) {
   for (int y = 0; y < caption.height; ++y)
     for (int x = 0; x < caption.width; ++x)
       if (shown_at(shot, 640 - caption.width + x, 480 - caption.height + y) != caption.at(x, y)) return false;
@@ -96,8 +96,8 @@ TEST(ScreenProgram, FullScreenShowsTheIntroOnXvfbWithoutAWindowManager) {
       GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh installs Xvfb, ImageMagick and xdotool)";
   }
   const std::string stem = testing::TempDir() + "screen_" + std::to_string(getpid());
-  const BmpPicture caption = read_bmp(std::string(QUINTAVELL_SOURCE_DIR) + "/resources/caption.bmp");
-  ASSERT_GT(caption.width, 0);
+  DecodedBitmap caption;
+  ASSERT_TRUE(bitmap_file_load((std::string(QUINTAVELL_SOURCE_DIR) + "/resources/caption.bmp").c_str(), &caption));
 
   // Xvfb picks a free display and writes its number to descriptor 3.
   const std::string display_file = stem + "_display";
@@ -126,7 +126,8 @@ TEST(ScreenProgram, FullScreenShowsTheIntroOnXvfbWithoutAWindowManager) {
   std::optional<int> ended;
   for (int attempt = 0; attempt < 40 && !shown && !(ended = wait_for(program, 0.5)); ++attempt) {
     if (std::system((on_display + "import -window root BMP3:" + shot_file + " 2>/dev/null").c_str()) != 0) continue;
-    const BmpPicture shot = read_bmp(shot_file);
+    DecodedBitmap shot;
+    bitmap_file_load(shot_file.c_str(), &shot);
     shown = shot.width == screen_width && shot.height == screen_height && bar_shown(shot, 50) &&
             bar_shown(shot, 430) && caption_shown(shot, caption);
   }
