@@ -68,7 +68,12 @@ inline void expect_sound_module() {
 
 class LoadTest : public ::testing::Test {
  protected:
-  void SetUp() override { player_heap = HeapCreate(0, 0, 0); }
+  // A heap that a test before left (the replay tests load through
+  // player_prepare and keep theirs) is released first.
+  void SetUp() override {
+    if (player_heap != nullptr) HeapDestroy(player_heap);
+    player_heap = HeapCreate(0, 0, 0);
+  }
   void TearDown() override {
     HeapDestroy(player_heap);
     player_heap = nullptr;

@@ -15,6 +15,7 @@ constexpr uint32_t one = 0;  // step_fraction of a step of exactly 1.0
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (player_heap != nullptr) HeapDestroy(player_heap);  // one a test before left
     player_heap = HeapCreate(0, 0, 0);
     std::memset(voices, 0, sizeof voices);
     std::memset(accumulation, 0, sizeof accumulation);
