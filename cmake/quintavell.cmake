@@ -1,30 +1,13 @@
-# quintavell_library(NAME DIR [EXCLUDE file...]): a static library of every .cpp
-# directly in DIR, public include root the repository, warnings as errors.
-# A directory with no sources yet gives an interface library of the same name.
-function(quintavell_library name dir)
-  cmake_parse_arguments(arg "" "" "EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  foreach(excluded IN LISTS arg_EXCLUDE)
-    list(REMOVE_ITEM sources ${dir}/${excluded})
-  endforeach()
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC quintavell_platform_seam)
-    quintavell_warnings(${name})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE quintavell_platform_seam)
-  endif()
+# Our own code builds with warnings as errors; third-party headers are system includes.
+function(quintavell_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# Links a library, whether it came out static or (still empty) interface.
-function(quintavell_link target)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    target_link_libraries(${target} INTERFACE ${ARGN})
-  else()
-    target_link_libraries(${target} PUBLIC ${ARGN})
-  endif()
+# quintavell_library(NAME SOURCE...): a static library of a subsystem, with the
+# repository as its include root, linked to the platform seam.
+function(quintavell_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC quintavell_platform_seam)
+  quintavell_warnings(${name})
 endfunction()
