@@ -128,7 +128,8 @@ int32_t player_seek_order(int32_t order);
  * not an end (a loop that never runs out ends where it first repeats
  * itself). Worked out by a dry run of the song's position rules without
  * sound, which leaves playback undisturbed, once per load. 0 when nothing is
- * loaded or the song has not come back after a day of song time. */
+ * loaded or the song has not come back after a day of song time (or 2^20
+ * rows, for songs of very short rows). */
 uint32_t player_song_length_ms(void);
 
 #ifdef __cplusplus

@@ -116,13 +116,14 @@ const Cell* row_cells(const Module& song, int32_t order, int32_t row) {
 }
 
 // Plays rows from the state's next position until a row comes up that was
-// played before in the same state; the frames played. Stops without a return after `limit` frames.
+// played before in the same state; the frames played. Stops without a
+// return after `limit` frames or song_flow_limit_rows rows.
 uint64_t walk_pass(const Module& song, FlowState& s, PlayedRows& played, uint64_t start_frames, uint64_t limit,
                    SongFlow* flow, bool* returned) {
   const int32_t orders = sequencer_order_count(song);
   uint64_t frames = 0;
   *returned = false;
-  while (start_frames + frames < limit) {
+  for (uint32_t rows_played = 0; start_frames + frames < limit && rows_played < song_flow_limit_rows; ++rows_played) {
     // The first tick of a row: the position moves to what the last row set.
     if (s.next_order >= 0) s.order = s.next_order;
     if (s.next_row >= 0) s.row = s.next_row;

@@ -16,7 +16,7 @@
 #include "player/module.h"
 
 struct SongFlow {
-  bool ends;                   // false when the first pass had not ended after song_flow_limit_frames
+  bool ends;                   // false when the first pass had not ended within the limits below
   uint64_t first_pass_frames;  // from the start to the first return
   uint64_t later_pass_frames;  // from that return to the next one, what each further pass takes; 0 if none came
   int32_t return_order;        // where the song returns to after a pass
@@ -25,9 +25,12 @@ struct SongFlow {
 };
 
 constexpr uint64_t song_flow_never = UINT64_MAX;
-// A day of song time at 44,100 frames a second: a song that has not ended
-// by then is taken to play without end.
+// A day of song time at 44,100 frames a second, or 2^20 rows (35 hours at
+// speed 6 and 125 BPM; the row limit comes first only for rows shorter than
+// 82 ms): a song that has not ended by then is taken to play without end.
+// The row limit bounds the work on hostile songs to about 0.15 s.
 constexpr uint64_t song_flow_limit_frames = uint64_t{86400} * 44100;
+constexpr uint32_t song_flow_limit_rows = uint32_t{1} << 20;
 
 // Runs the song from its start (order 0, row 0, the default speed and BPM)
 // for two passes. Reads only what the loader set (header fields, order table,

@@ -11,6 +11,7 @@
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/sequencer.h"
+#include "player/song_flow.h"
 #include "tools/xm_writer/xm_writer.h"
 
 namespace {
@@ -22,7 +23,22 @@ namespace {
 constexpr int render_blocks = 6;
 constexpr int render_ticks = 256;
 int ticks_rendered;
-void count_tick(uint64_t, int32_t) { ++ticks_rendered; }
+const SongFlow* flow;     // the song's dry run, held against the rows the sequencer plays
+const char* flow_fault;
+
+// Each row the sequencer starts within the first pass lies in an order the
+// dry run reached no later; where the first pass ends, the sequencer is at
+// the position the dry run returned to.
+void count_tick(uint64_t frames_before, int32_t tick_before) {
+  ++ticks_rendered;
+  if (flow == nullptr || tick_before != 0 || flow_fault != nullptr) return;
+  if (!flow->ends || frames_before < flow->first_pass_frames) {
+    if (flow->order_frames[module.order] > frames_before) flow_fault = "a row in an order the dry run reached later or never";
+  } else if (frames_before == flow->first_pass_frames &&
+             (module.order != flow->return_order || module.row != flow->return_row)) {
+    flow_fault = "the first pass ends elsewhere than the dry run says";
+  }
+}
 constexpr int32_t memory_mode = 1;           // player_play's mode for a memory block
 constexpr uint32_t volume_steps = 65;        // volumes 0..64
 constexpr uint32_t full_volume = 64;
@@ -162,13 +178,16 @@ FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
   input_source_select(memory_mode, size);
   FuzzOutcome outcome = {player_prepare(data) != 0, nullptr};
   ticks_rendered = 0;
+  flow = outcome.loaded ? song_flow_of_loaded() : nullptr;
+  flow_fault = nullptr;
+  if (outcome.loaded && flow == nullptr) outcome.fault = "no dry run of a loaded module";
   const OutputTickHook hook = output_tick_hook;
   output_tick_hook = count_tick;
   for (int b = 0; outcome.loaded && b < render_blocks && ticks_rendered < render_ticks && outcome.fault == nullptr;
        ++b) {
     const uint32_t elapsed_before = module.elapsed_ms;
     output_render_block();
-    outcome.fault = broken_rule();
+    outcome.fault = flow_fault != nullptr ? flow_fault : broken_rule();
     if (outcome.fault == nullptr && module.elapsed_ms < elapsed_before) outcome.fault = "song time running backwards";
   }
   output_tick_hook = hook;
