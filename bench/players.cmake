@@ -4,9 +4,6 @@
 # runs it and prints the table.
 add_executable(bench_players ${CMAKE_CURRENT_SOURCE_DIR}/players/render_speed.cpp)
 target_link_libraries(bench_players PRIVATE quintavell_player quintavell_platform benchmark::benchmark)
-target_compile_definitions(bench_players PRIVATE
-  QUINTAVELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  QUINTAVELL_XM_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/data/xm")
 quintavell_warnings(bench_players)
 
 if(PkgConfig_FOUND)

@@ -1,14 +1,24 @@
 // Offline render speed: our player against the peer players (when built with
 // them), each rendering the same songs for the same length of sound at
-// 44,100 Hz, 16-bit stereo, linear interpolation, into memory.
+// 44,100 Hz, 16-bit stereo, linear interpolation, into memory, in pieces of
+// our block size. Each song is loaded from memory and rendered once through,
+// as long as our player_song_length_ms says (two minutes for a song that
+// never comes back to where it has been). The time counted is the rendering
+// thread's CPU time.
+//
+// Usage: bench_players [benchmark flags] SONG.xm...
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "player/module.h"
 #include "player/player.h"
 
 #if QUINTAVELL_HAVE_PEERS
@@ -19,33 +29,29 @@
 namespace {
 
 constexpr int32_t rate = 44100;
-constexpr int64_t song_seconds = 120;  // every player renders two minutes of each song
-constexpr int64_t song_frames = song_seconds * rate;
-constexpr int chunk_frames = 1024;  // every player renders in pieces of our block size
+constexpr double fallback_seconds = 120;  // for a song without an end
+constexpr int chunk_frames = 1024;        // every player renders in pieces of our block size
 
 struct Song {
-  const char* name;
-  std::string path;
-};
-const Song songs[] = {
-    {"music", std::string(QUINTAVELL_SOURCE_DIR) + "/resources/music.xm"},
-    {"juho", std::string(QUINTAVELL_XM_CORPUS_DIR) + "/m_JUHO_-_Ihana_paiva.xm"},
-    {"rhino", std::string(QUINTAVELL_XM_CORPUS_DIR) + "/m_rhino_sting.xm"},
-    {"stress32", std::string(QUINTAVELL_SOURCE_DIR) + "/bench/data/stress32.xm"},
+  std::string name;  // the file name without its extension
+  std::vector<uint8_t> bytes;
+  double seconds;    // of sound, once through
+  int64_t frames;    // seconds x rate, rounded up to whole pieces
+  int channels;
 };
 
-std::vector<uint8_t> read_song(const Song& song) {
-  std::ifstream file(song.path, std::ios::binary);
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 int16_t chunk[chunk_frames * 2];
 
-// Loads the song and renders song_frames of it through the calls a program
-// uses, in the peers' pieces; false when it does not load.
-bool render_ours(const std::vector<uint8_t>& bytes) {
-  bool loaded = player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY) != 0;
-  for (int64_t done = 0; loaded && done < song_frames; done += chunk_frames) player_render(chunk, chunk_frames);
+// Loads the song and renders its frames through the calls a program uses;
+// false when it does not load.
+bool render_ours(const Song& song) {
+  bool loaded = player_load(song.bytes.data(), song.bytes.size(), PLAYER_FROM_MEMORY) != 0;
+  for (int64_t done = 0; loaded && done < song.frames; done += chunk_frames) player_render(chunk, chunk_frames);
   benchmark::DoNotOptimize(chunk);
   player_stop();
   return loaded;
@@ -54,13 +60,13 @@ bool render_ours(const std::vector<uint8_t>& bytes) {
 #if QUINTAVELL_HAVE_PEERS
 int16_t* const peer_chunk = chunk;
 
-bool render_xmp(const std::vector<uint8_t>& bytes) {
+bool render_xmp(const Song& song) {
   xmp_context context = xmp_create_context();
-  bool loaded = xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) == 0;
+  bool loaded = xmp_load_module_from_memory(context, song.bytes.data(), static_cast<long>(song.bytes.size())) == 0;
   if (loaded) {
     xmp_start_player(context, rate, 0);  // 0: 16-bit signed stereo
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    for (int64_t done = 0; done < song_frames; done += chunk_frames)
+    for (int64_t done = 0; done < song.frames; done += chunk_frames)
       xmp_play_buffer(context, peer_chunk, sizeof chunk, 0);  // 0: loop without end
     benchmark::DoNotOptimize(peer_chunk);
     xmp_end_player(context);
@@ -70,32 +76,33 @@ bool render_xmp(const std::vector<uint8_t>& bytes) {
   return loaded;
 }
 
-bool render_openmpt(const std::vector<uint8_t>& bytes) {
-  openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
-                                                             nullptr, nullptr, nullptr, nullptr);
-  if (module == nullptr) return false;
-  openmpt_module_set_repeat_count(module, -1);  // -1: loop without end
-  openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);  // 2 taps: linear
-  for (int64_t done = 0; done < song_frames; done += chunk_frames)
-    openmpt_module_read_interleaved_stereo(module, rate, chunk_frames, peer_chunk);
+bool render_openmpt(const Song& song) {
+  openmpt_module* song_module = openmpt_module_create_from_memory2(song.bytes.data(), song.bytes.size(), nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (song_module == nullptr) return false;
+  openmpt_module_set_repeat_count(song_module, -1);  // -1: loop without end
+  openmpt_module_set_render_param(song_module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);  // 2 taps: linear
+  for (int64_t done = 0; done < song.frames; done += chunk_frames)
+    openmpt_module_read_interleaved_stereo(song_module, rate, chunk_frames, peer_chunk);
   benchmark::DoNotOptimize(peer_chunk);
-  openmpt_module_destroy(module);
+  openmpt_module_destroy(song_module);
   return true;
 }
-#endif
 
-using Renderer = bool (*)(const std::vector<uint8_t>&);
+#endif
+using Renderer = bool (*)(const Song&);
 
 void render_song(benchmark::State& state, Renderer render, const Song* song) {
-  std::vector<uint8_t> bytes = read_song(*song);
   for (auto _ : state) {
-    if (!render(bytes)) {
-      state.SkipWithError(("cannot load " + song->path).c_str());
+    if (!render(*song)) {
+      state.SkipWithError(("cannot load " + song->name).c_str());
       break;
     }
   }
   // Seconds of sound per second of rendering.
-  state.counters["x_realtime"] = benchmark::Counter(song_seconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] = benchmark::Counter(song->seconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["seconds"] = song->seconds;
+  state.counters["channels"] = song->channels;
 }
 
 struct Player {
@@ -110,17 +117,40 @@ const Player players[] = {
 #endif
 };
 
-// Names: render/PLAYER/SONG; the time of one iteration is one song.
-const bool registered = [] {
-  for (const Player& player : players)
-    for (const Song& song : songs)
-      benchmark::RegisterBenchmark((std::string("render/") + player.name + "/" + song.name).c_str(), render_song,
-                                   player.render, &song)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-  return true;
-}();
+std::vector<Song> songs;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Names: render/PLAYER/SONG; the time of one iteration is one song.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_players [benchmark flags] SONG.xm...\n");
+    return 2;
+  }
+  songs.reserve(static_cast<size_t>(argc - 1));
+  for (int i = 1; i < argc; ++i) {
+    Song song{std::filesystem::path(argv[i]).stem().string(), read_file(argv[i]), 0, 0, 0};
+    if (song.bytes.empty()) {
+      std::fprintf(stderr, "bench_players: cannot read %s\n", argv[i]);
+      return 1;
+    }
+    if (player_load(song.bytes.data(), song.bytes.size(), PLAYER_FROM_MEMORY) != 0) {
+      const uint32_t length_ms = player_song_length_ms();
+      song.seconds = length_ms > 0 ? length_ms / 1000.0 : fallback_seconds;
+      song.channels = module.channel_count;
+    }
+    player_stop();
+    int64_t pieces = static_cast<int64_t>(std::ceil(song.seconds * rate / chunk_frames));
+    song.frames = pieces * chunk_frames;
+    songs.push_back(std::move(song));
+  }
+  for (const Player& player : players)
+    for (const Song& song : songs)
+      benchmark::RegisterBenchmark(("render/" + std::string(player.name) + "/" + song.name).c_str(), render_song,
+                                   player.render, &song)
+          ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
