@@ -135,24 +135,26 @@ AVX2 inline PassGains ramp_gains(__m128* g, __m128 change) {
           _mm256_set_m128(_mm_movelh_ps(at[6], at[7]), _mm_movelh_ps(at[4], at[5]))};
 }
 
-template <bool ramp>
-AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
-                  MixFrame change) {
+// How a pass reads its values: from the narrow window, the wide one, or by a gather.
+enum class Read { narrow, wide, gather };
+
+template <Read read>
+AVX2 inline Values pass_values(const int16_t* data, uint32_t base, __m256i whole, __m256i mask) {
+  if constexpr (read == Read::narrow) return narrow_window(data, base, whole);
+  if constexpr (read == Read::wide) return values_of(wide_window(data, base, whole));
+  return values_of(gather_pairs(data, whole, mask));
+}
+
+template <bool ramp, Read read>
+AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
+                       MixFrame change) {
   constexpr uint32_t lanes = 8;
   const __m256i first_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);  // each frame's value for left and right
   const __m256i last_four = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   const int16_t* data = s->data;
   Lanes at = lanes_from(q, step);
-  // Below two frames a step, forward or backward, the eight frames of a pass
-  // lie within 15 values from the lowest one's, which the wide window reads;
-  // at 6/7 frame or less within 7, which the narrow one reads. Near the end
-  // the windows read the last values there are (3 kept behind the sample).
-  constexpr uint64_t two_frames = uint64_t{2} << 32;
-  constexpr uint64_t six_frames = uint64_t{6} << 32;
-  const uint64_t stride = step >> 63 ? 0 - step : step;
-  const bool wide = stride < two_frames && s->length + 3 >= wide_values;
-  const bool narrow = wide && stride * (lanes - 1) <= six_frames;
-  const uint32_t last_base = s->length + 3 - (narrow ? narrow_values : wide_values);
+  // Near the end the windows read the last values there are (3 kept behind the sample).
+  const uint32_t last_base = s->length + 3 - (read == Read::narrow ? narrow_values : wide_values);
   uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
   const Lanes step8 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes))};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
@@ -161,12 +163,9 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
                                             gains->right, gains->left, gains->right);
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
-    const uint32_t base = std::min(static_cast<uint32_t>(lowest >> 32), last_base);
+    const uint32_t base = read == Read::gather ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
     lowest += step * lanes;
-    Values values = narrow ? narrow_window(data, base, at.whole)
-                           : values_of(wide ? wide_window(data, base, at.whole)
-                                            : gather_pairs(data, at.whole, _mm256_set1_epi32(-1)));
-    __m256 x = interpolate(values, at.fraction);
+    __m256 x = interpolate(pass_values<read>(data, base, at.whole, _mm256_set1_epi32(-1)), at.fraction);
     PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
     add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), pass.first);
     add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four), pass.second);
@@ -178,10 +177,8 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
     // Backward, the lowest frame is now the run's last; the lanes beyond the
     // run take whatever the window gives and are neither added nor stored.
     uint64_t tail_lowest = step >> 63 ? q + (frames - 1) * step : q + n * step;
-    const uint32_t base = std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
-    Values values = narrow ? narrow_window(data, base, at.whole)
-                           : values_of(wide ? wide_window(data, base, at.whole) : gather_pairs(data, at.whole, in_run));
-    __m256 x = interpolate(values, at.fraction);
+    const uint32_t base = read == Read::gather ? 0 : std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
+    __m256 x = interpolate(pass_values<read>(data, base, at.whole, in_run), at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
     if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};
@@ -197,6 +194,21 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
   }
   if (ramp) *gains = {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, 1))};
   return q + step * frames;
+}
+
+// Below two frames a step, forward or backward, the eight frames of a pass
+// lie within 15 values from the lowest one's, which the wide window reads; at
+// 6/7 frame or less within 7, which the narrow one reads.
+template <bool ramp>
+AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
+                  MixFrame change) {
+  constexpr uint64_t two_frames = uint64_t{2} << 32;
+  constexpr uint64_t six_frames = uint64_t{6} << 32;
+  const uint64_t stride = step >> 63 ? 0 - step : step;
+  if (stride >= two_frames || s->length + 3 < wide_values)
+    return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+  if (stride * 7 <= six_frames) return mix_read<ramp, Read::narrow>(out, frames, s, q, step, gains, change);
+  return mix_read<ramp, Read::wide>(out, frames, s, q, step, gains, change);
 }
 
 }  // namespace
