@@ -106,6 +106,25 @@ bool handle_boundary(Voice* v, uint64_t* q) {
   return false;
 }
 
+// What every run of a voice over one stretch shares.
+struct Walk {
+  const Sample* s;
+  uint64_t step;          // 32.32
+  uint64_t step_24;       // the step at 24 fraction bits, never 0
+  uint64_t reach_24;      // step_24, at most 2^48 (see reach)
+  uint32_t loop_start;
+  uint32_t loop_end;
+  uint32_t length;
+};
+
+Walk walk_of(const Voice* v) {
+  const Sample* s = v->sample;
+  const uint64_t step = fixed(v->step_integer, v->step_fraction);
+  const uint64_t step_24 = (step >> 8) != 0 ? step >> 8 : zero_step_24;
+  return {s, step, step_24, std::min(step_24, out_of_reach >> 8), s->loop_start, s->loop_start + s->loop_length,
+          s->length};
+}
+
 // How far the next run goes: all the frames left, or up to the boundary.
 struct Reach {
   uint32_t run;
@@ -113,94 +132,108 @@ struct Reach {
   uint64_t boundary;
 };
 
-Reach reach(const Voice* v, uint64_t q, uint64_t step_24, uint32_t remaining) {
+inline Reach reach(const Walk& w, uint32_t direction, uint64_t q, uint32_t remaining) {
   // The boundary ahead and the distance to it; at or past it counts as on it.
-  const Sample* s = v->sample;
-  bool forward = v->direction == 0;
-  uint32_t loop_end = s->loop_start + s->loop_length;
-  uint32_t edge = !forward ? s->loop_start : whole_frames(q) > loop_end ? s->length : loop_end;
+  bool forward = direction == 0;
+  uint32_t edge = !forward ? w.loop_start : whole_frames(q) > w.loop_end ? w.length : w.loop_end;
   uint64_t boundary = fixed(edge, 0);
   uint64_t distance = forward ? (boundary > q ? boundary - q : 0) : (q > boundary ? q - boundary : 0);
   // ceil(D24 / S24) <= R exactly when D24 <= R x S24, so a boundary beyond
   // the stretch costs no division. D24 < 2^48: a step limited to 2^48
   // compares the same and keeps the product within 2^58.
   uint64_t distance_24 = distance >> 8;  // >> 8: 24 fraction bits
-  if (distance >= out_of_reach || distance_24 > remaining * std::min(step_24, out_of_reach >> 8))
-    return {remaining, false, boundary};
-  uint64_t frames = (distance_24 + step_24 - 1) / step_24;  // rounded up
+  if (distance >= out_of_reach || distance_24 > remaining * w.reach_24) return {remaining, false, boundary};
+  uint64_t frames = (distance_24 + w.step_24 - 1) / w.step_24;  // rounded up
   // At 24 fraction bits the last of those frames can lie up to 255 units a
   // frame beyond the boundary. Backward onto a loop at frame 0 that would be
   // before the data: the run ends a frame earlier, already past the start,
   // and turns there. ((frames - 1) x S24 < D24 keeps the product below 2^57.)
-  const uint64_t step = fixed(v->step_integer, v->step_fraction);
-  if (!forward && edge == 0 && frames > 1 && (frames - 1) * step > distance) --frames;
+  if (!forward && edge == 0 && frames > 1 && (frames - 1) * w.step > distance) --frames;
   return {static_cast<uint32_t>(frames), true, boundary};
 }
 
 // The run has ended on the boundary. Counted at 24 fraction bits, it may
 // stop up to 255 units short: it is taken as on the boundary, so no position
-// leaves the loop. False when the voice has fallen idle.
-bool cross(Voice* v, uint64_t* q, uint64_t boundary) {
+// leaves the loop. False when the voice has fallen idle. The forward loop
+// whose overshoot lies within one loop length, as nearly every crossing
+// does, is turned here without the general case's remainder.
+inline bool cross(Voice* v, const Walk& w, uint64_t* q, uint64_t boundary) {
   int64_t beyond = static_cast<int64_t>(v->direction == 0 ? *q - boundary : boundary - *q);
   if (beyond < 0) *q = boundary;
+  if (w.s->loop_type == 1 && w.loop_end != w.loop_start) {
+    const uint64_t end = fixed(w.loop_end, 0);
+    const uint64_t span = fixed(w.loop_end - w.loop_start, 0);
+    if (*q - end < span) {
+      *q -= span;
+      return true;
+    }
+  }
   return handle_boundary(v, q);
 }
 
 // A voice steady at gain 0 on both sides would add exactly nothing: for the
 // rest of the stretch only its position moves, boundary by boundary.
-void move_silently(Voice* v, uint64_t* q, uint64_t step, uint64_t step_24, uint32_t remaining) {
+void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
   for (;;) {
-    Reach r = reach(v, *q, step_24, remaining);
-    *q += (v->direction == 0 ? step : 0 - step) * r.run;
+    Reach r = reach(w, v->direction, *q, remaining);
+    *q += (v->direction == 0 ? w.step : 0 - w.step) * r.run;
     remaining -= r.run;
-    if (r.reaches && !cross(v, q, r.boundary)) return;
+    if (r.reaches && !cross(v, w, q, r.boundary)) return;
     if (remaining == 0) return;
   }
 }
 
-// One sounding voice over the stretch, run after run.
+// One sounding voice over the stretch, run after run: first the frames of a
+// ramp, if one runs, then the frames at steady gains. False when the voice
+// has fallen idle.
 void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
-  const Sample* s = v->sample;
+  const Walk w = walk_of(v);
   // The vector forms index the data with signed 32-bit lanes.
-  const MixerForm* form = s->length < gather_limit ? form_in_use : &mixer_form_scalar;
-  const uint64_t step = fixed(v->step_integer, v->step_fraction);
-  const uint64_t step_24 = (step >> 8) != 0 ? step >> 8 : zero_step_24;  // the step at 24 fraction bits
+  const MixerForm* form = w.length < gather_limit ? form_in_use : &mixer_form_scalar;
   uint64_t q = fixed(v->position, v->position_fraction);
   MixFrame* out = first;
   uint32_t remaining = count;
-  for (;;) {
-    set_up_ramp(v);
-    bool ramping = v->ramp_frames > 0;
-    if (!ramping && v->target_gain_left == 0 && v->target_gain_right == 0) {
-      move_silently(v, &q, step, step_24, remaining);
-      break;
-    }
-    Reach r = reach(v, q, step_24, remaining);
-    if (ramping && static_cast<uint32_t>(v->ramp_frames) < r.run) {
-      r.run = static_cast<uint32_t>(v->ramp_frames);
-      r.reaches = false;
-    }
-
-    uint64_t signed_step = v->direction == 0 ? step : 0 - step;
-    if (ramping) {
+  bool sounding = true;
+  set_up_ramp(v);
+  if (v->ramp_frames > 0) {
+    // Each run of the ramp starts from the whole gains the last one ended on.
+    const MixFrame change = {v->ramp_step_left, v->ramp_step_right};
+    uint32_t ramp_left = std::min(static_cast<uint32_t>(v->ramp_frames), remaining);
+    while (ramp_left > 0) {
+      Reach r = reach(w, v->direction, q, ramp_left);
       MixFrame gains = {gain_factor(v->current_gain_left), gain_factor(v->current_gain_right)};
-      q = form->ramp(out, r.run, s, q, signed_step, &gains, {v->ramp_step_left, v->ramp_step_right});
+      q = form->ramp(out, r.run, w.s, q, v->direction == 0 ? w.step : 0 - w.step, &gains, change);
       v->current_gain_left = static_cast<int32_t>(std::lrint(gains.left * unity));
       v->current_gain_right = static_cast<int32_t>(std::lrint(gains.right * unity));
+      out += r.run;
+      remaining -= r.run;
+      ramp_left -= r.run;
       v->ramp_frames -= static_cast<int32_t>(r.run);
-      if (v->ramp_frames == 0) {
-        v->ramp_step_left = v->ramp_step_right = 0.0f;
-        v->current_gain_left = v->target_gain_left;
-        v->current_gain_right = v->target_gain_right;
+      if (r.reaches && !cross(v, w, &q, r.boundary)) {
+        sounding = false;
+        break;
       }
+    }
+    if (v->ramp_frames == 0) {
+      v->ramp_step_left = v->ramp_step_right = 0.0f;
+      v->current_gain_left = v->target_gain_left;
+      v->current_gain_right = v->target_gain_right;
+    }
+  }
+  if (sounding && remaining > 0) {
+    if (v->ramp_frames == 0 && v->target_gain_left == 0 && v->target_gain_right == 0) {
+      move_silently(v, w, &q, remaining);
     } else {
       MixFrame gains = {gain_factor(v->target_gain_left), gain_factor(v->target_gain_right)};
-      q = form->steady(out, r.run, s, q, signed_step, &gains, {});
+      for (;;) {
+        Reach r = reach(w, v->direction, q, remaining);
+        q = form->steady(out, r.run, w.s, q, v->direction == 0 ? w.step : 0 - w.step, &gains, {});
+        out += r.run;
+        remaining -= r.run;
+        if (r.reaches && !cross(v, w, &q, r.boundary)) break;
+        if (remaining == 0) break;
+      }
     }
-    out += r.run;
-    remaining -= r.run;
-    if (r.reaches && !cross(v, &q, r.boundary)) break;
-    if (remaining == 0) break;
   }
   v->position = whole_frames(q);
   v->position_fraction = static_cast<uint32_t>(q);
