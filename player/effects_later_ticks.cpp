@@ -32,10 +32,34 @@ void volume_slide_step(Channel& channel) {
 
 }  // namespace
 
+namespace {
+
+// pi / 32 as the single-precision value the sine is taken with.
+constexpr float sine_radians_per_step = static_cast<float>(3.14159265358979323846 / 32.0);
+
+int32_t sine_magnitude(int32_t position) {
+  return static_cast<int32_t>(
+      std::lrint(std::fabs(std::sin(position * static_cast<double>(sine_radians_per_step))) * 256.0));
+}
+
+// The magnitude at every position a channel's wave position can take
+// (-128..127), worked out once by the same operations.
+struct SineTable {
+  int16_t at[256];
+};
+
+SineTable make_sine_table() {
+  SineTable table{};
+  for (int32_t position = -128; position < 128; ++position)
+    table.at[position + 128] = static_cast<int16_t>(sine_magnitude(position));
+  return table;
+}
+
+}  // namespace
+
 int32_t wave_sine(int32_t position) {
-  // pi / 32 as the single-precision value the sine is taken with.
-  constexpr float radians_per_step = static_cast<float>(3.14159265358979323846 / 32.0);
-  return static_cast<int32_t>(std::lrint(std::fabs(std::sin(position * static_cast<double>(radians_per_step))) * 256.0));
+  static const SineTable table = make_sine_table();
+  return position >= -128 && position < 128 ? table.at[position + 128] : sine_magnitude(position);
 }
 
 int32_t wave_ramp(int32_t position) { return position >= 0 ? 8 * position : 255 - 8 * (position + 32); }

@@ -94,8 +94,25 @@ namespace {
 // 2 pi / 256 as the single-precision value the sine is taken with.
 constexpr float radians_per_step = static_cast<float>(2.0 * 3.14159265358979323846 / 256.0);
 
-int32_t autovibrato_sine(int32_t position) {
+int32_t autovibrato_sine_value(int32_t position) {
   return static_cast<int32_t>(std::lrint(64.0 * std::sin(position * static_cast<double>(radians_per_step))));
+}
+
+// The value at the positions 0..255 the vibrato takes, worked out once by the same operations.
+struct AutovibratoSineTable {
+  int8_t at[256];
+};
+
+AutovibratoSineTable make_autovibrato_sine_table() {
+  AutovibratoSineTable table{};
+  for (int32_t position = 0; position < 256; ++position)
+    table.at[position] = static_cast<int8_t>(autovibrato_sine_value(position));
+  return table;
+}
+
+int32_t autovibrato_sine(int32_t position) {
+  static const AutovibratoSineTable table = make_autovibrato_sine_table();
+  return position >= 0 && position < 256 ? table.at[position] : autovibrato_sine_value(position);
 }
 int32_t autovibrato_square(int32_t position) { return position < 128 ? 64 : -64; }
 // 0 at phase 0 falling to -64 at 127, then +64 at 128 falling to 0.
