@@ -174,6 +174,29 @@ inline bool cross(Voice* v, const Walk& w, uint64_t* q, uint64_t boundary) {
 // A voice steady at gain 0 on both sides would add exactly nothing: for the
 // rest of the stretch only its position moves, boundary by boundary.
 void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
+  if (w.s->loop_type == 1 && w.loop_end != w.loop_start && v->direction == 0 && whole_frames(*q) <= w.loop_end) {
+    // Forward in a forward loop, as most silent voices are: the same steps
+    // as below, the boundary always the loop's end.
+    const uint64_t end = fixed(w.loop_end, 0);
+    const uint64_t span = fixed(w.loop_end - w.loop_start, 0);
+    uint64_t at = *q;
+    for (;;) {
+      uint64_t distance = end > at ? end - at : 0;
+      uint64_t distance_24 = distance >> 8;
+      if (distance >= out_of_reach || distance_24 > remaining * w.reach_24) {
+        at += w.step * remaining;
+        break;
+      }
+      uint64_t frames = (distance_24 + w.step_24 - 1) / w.step_24;
+      at += w.step * frames;
+      remaining -= static_cast<uint32_t>(frames);
+      if (static_cast<int64_t>(at - end) < 0) at = end;
+      at = at - end < span ? at - span : fixed(w.loop_start, 0) + (at - end) % span;
+      if (remaining == 0) break;
+    }
+    *q = at;
+    return;
+  }
   for (;;) {
     Reach r = reach(w, v->direction, *q, remaining);
     *q += (v->direction == 0 ? w.step : 0 - w.step) * r.run;
