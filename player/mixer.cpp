@@ -171,27 +171,51 @@ inline bool cross(Voice* v, const Walk& w, uint64_t* q, uint64_t boundary) {
   return handle_boundary(v, q);
 }
 
+// Forward in a forward loop, as most silent voices are: the boundary is
+// always the loop's end, and each crossing turns back by the loop's length.
+// The same steps as reach and cross take, without their other cases.
+struct ForwardLoop {
+  uint64_t start;
+  uint64_t end;
+  uint64_t span;
+};
+
+bool in_forward_loop(const Voice* v, const Walk& w, uint64_t q, ForwardLoop* loop) {
+  if (w.s->loop_type != 1 || w.loop_end == w.loop_start || v->direction != 0 || whole_frames(q) > w.loop_end)
+    return false;
+  *loop = {fixed(w.loop_start, 0), fixed(w.loop_end, 0), fixed(w.loop_end - w.loop_start, 0)};
+  return true;
+}
+
+// The frames of the next run; true when it ends on the loop's end.
+inline bool run_to_end(const Walk& w, const ForwardLoop& loop, uint64_t at, uint32_t remaining, uint32_t* frames) {
+  uint64_t distance = loop.end > at ? loop.end - at : 0;
+  uint64_t distance_24 = distance >> 8;
+  if (distance >= out_of_reach || distance_24 > remaining * w.reach_24) {
+    *frames = remaining;
+    return false;
+  }
+  *frames = static_cast<uint32_t>((distance_24 + w.step_24 - 1) / w.step_24);
+  return true;
+}
+
+inline uint64_t turn(const ForwardLoop& loop, uint64_t at) {
+  if (static_cast<int64_t>(at - loop.end) < 0) at = loop.end;
+  return at - loop.end < loop.span ? at - loop.span : loop.start + (at - loop.end) % loop.span;
+}
+
 // A voice steady at gain 0 on both sides would add exactly nothing: for the
 // rest of the stretch only its position moves, boundary by boundary.
 void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
-  if (w.s->loop_type == 1 && w.loop_end != w.loop_start && v->direction == 0 && whole_frames(*q) <= w.loop_end) {
-    // Forward in a forward loop, as most silent voices are: the same steps
-    // as below, the boundary always the loop's end.
-    const uint64_t end = fixed(w.loop_end, 0);
-    const uint64_t span = fixed(w.loop_end - w.loop_start, 0);
+  ForwardLoop loop;
+  if (in_forward_loop(v, w, *q, &loop)) {
     uint64_t at = *q;
     for (;;) {
-      uint64_t distance = end > at ? end - at : 0;
-      uint64_t distance_24 = distance >> 8;
-      if (distance >= out_of_reach || distance_24 > remaining * w.reach_24) {
-        at += w.step * remaining;
-        break;
-      }
-      uint64_t frames = (distance_24 + w.step_24 - 1) / w.step_24;
+      uint32_t frames;
+      bool reaches = run_to_end(w, loop, at, remaining, &frames);
       at += w.step * frames;
-      remaining -= static_cast<uint32_t>(frames);
-      if (static_cast<int64_t>(at - end) < 0) at = end;
-      at = at - end < span ? at - span : fixed(w.loop_start, 0) + (at - end) % span;
+      remaining -= frames;
+      if (reaches) at = turn(loop, at);
       if (remaining == 0) break;
     }
     *q = at;
@@ -248,13 +272,12 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
       move_silently(v, w, &q, remaining);
     } else {
       MixFrame gains = {gain_factor(v->target_gain_left), gain_factor(v->target_gain_right)};
-      for (;;) {
+      while (remaining > 0) {
         Reach r = reach(w, v->direction, q, remaining);
         q = form->steady(out, r.run, w.s, q, v->direction == 0 ? w.step : 0 - w.step, &gains, {});
         out += r.run;
         remaining -= r.run;
         if (r.reaches && !cross(v, w, &q, r.boundary)) break;
-        if (remaining == 0) break;
       }
     }
   }
