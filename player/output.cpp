@@ -12,6 +12,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/processor.h"
+
+#include "player/block_conversion.h"
 #include "player/mixer.h"
 #include "player/module.h"
 #include "player/sequencer.h"
@@ -130,7 +133,7 @@ inline __m128i rounded(const float* values) {
 // The block at full volume, eight values a pass, with the same results as
 // convert_block: packing to 16 bits saturates, which is the clipping; 0 - v
 // in 16 bits read as unsigned is |v|, 32768 too.
-uint32_t convert_block_unscaled(int16_t* out) {
+uint32_t convert_block_sse2(int16_t* out) {
   const float* accumulated = &accumulation[0].left;
   const __m128i zero = _mm_setzero_si128();
   __m128i sums = zero;  // lanes: left, right, left, right
@@ -144,11 +147,48 @@ uint32_t convert_block_unscaled(int16_t* out) {
   _mm_store_si128(reinterpret_cast<__m128i*>(lane_sums), sums);
   return ((lane_sums[0] + lane_sums[2]) / output_block_frames) << 16 | (lane_sums[1] + lane_sums[3]) / output_block_frames;
 }
-#else
-uint32_t convert_block_unscaled(int16_t* out) { return convert_block<false>(out, full_volume_divisor); }
 #endif
 
+uint32_t convert_block_portable(int16_t* out) { return convert_block<false>(out, full_volume_divisor); }
+
 }  // namespace
+
+const BlockConversion block_conversion_portable = {"portable", convert_block_portable};
+#if defined(__SSE2__)
+const BlockConversion block_conversion_sse2 = {"sse2", convert_block_sse2};
+#endif
+
+namespace {
+
+// The checks as functions of this file: the mixer's table takes the
+// header's own inline ones, and the Windows linker's combining of the
+// package's objects (ld -r) loses a second file's references to them.
+bool conversion_runs_any() { return true; }
+#if defined(__SSE2__)
+bool conversion_runs_sse2() { return processor_has_sse2(); }
+#endif
+#if defined(__x86_64__)
+bool conversion_runs_avx2() { return processor_has_avx2(); }
+#endif
+
+// Slowest first.
+const FormCandidate<const BlockConversion*> conversion_candidates[] = {
+    {&block_conversion_portable, conversion_runs_any},
+#if defined(__SSE2__)
+    {&block_conversion_sse2, conversion_runs_sse2},
+#endif
+#if defined(__x86_64__)
+    {&block_conversion_avx2, conversion_runs_avx2},
+#endif
+};
+
+using ConversionChoice = FormChoice<conversion_candidates>;
+
+}  // namespace
+
+std::span<const BlockConversion* const> block_conversions() { return ConversionChoice::available(); }
+
+void block_conversion_use(const BlockConversion* form) { ConversionChoice::use(form); }
 
 void output_render_block() {
   const uint32_t block = render_block_index;
@@ -196,7 +236,8 @@ void output_convert_block(uint32_t block) {
   int32_t divisor = output_divisor.load(std::memory_order_relaxed);
   if (divisor <= 0) divisor = full_volume_divisor;  // never set: full volume
   int16_t* out = output_buffer + block * output_block_values;
-  uint32_t level = divisor == full_volume_divisor ? convert_block_unscaled(out) : convert_block<true>(out, divisor);
+  uint32_t level =
+      divisor == full_volume_divisor ? ConversionChoice::in_use()->convert(out) : convert_block<true>(out, divisor);
   block_status[block].level.store(level);
 }
 

@@ -1,9 +1,12 @@
 // The block renderer: conversion of the accumulated sums (extreme ones that
-// no song gives too), levels, song time and tick boundaries.
+// no song gives too) in every form, levels, song time and tick boundaries.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
+#include "player/block_conversion.h"
 #include "player/mixer.h"
 #include "player/sequencer.h"
 #include "tests/player/sound_fixture.h"
@@ -136,17 +139,37 @@ TEST(BlockConversion, ExtremeSumsAreLimitedThenRoundedAndClipped) {
       {-0.0f, 0},          {1e-40f, 0},         {-1.5f, -2},
   };
   output_divisor.store(16);
-  for (const Case& c : cases) {
-    std::fill(accumulation, accumulation + output_block_frames, MixFrame{c.accumulated, 7.0f});
-    output_convert_block(2);
-    const int16_t* block = output_buffer + 2 * output_block_values;
-    for (int i = 0; i < output_block_values; i += 2) {
-      ASSERT_EQ(block[i], c.expected) << c.accumulated << " at " << i;
-      ASSERT_EQ(block[i + 1], 7) << c.accumulated << " at " << i + 1;
+  for (const BlockConversion* form : block_conversions()) {
+    block_conversion_use(form);
+    for (const Case& c : cases) {
+      std::fill(accumulation, accumulation + output_block_frames, MixFrame{c.accumulated, 7.0f});
+      output_convert_block(2);
+      const int16_t* block = output_buffer + 2 * output_block_values;
+      for (int i = 0; i < output_block_values; i += 2) {
+        ASSERT_EQ(block[i], c.expected) << form->name << ": " << c.accumulated << " at " << i;
+        ASSERT_EQ(block[i + 1], 7) << form->name << ": " << c.accumulated << " at " << i + 1;
+      }
+      EXPECT_EQ(block_status[2].level.load(), static_cast<uint32_t>(std::abs(c.expected)) << 16 | 7u)
+          << form->name << ": " << c.accumulated;
     }
-    EXPECT_EQ(block_status[2].level.load(), static_cast<uint32_t>(std::abs(c.expected)) << 16 | 7u) << c.accumulated;
   }
+  block_conversion_use(block_conversions().back());
   output_divisor.store(0);
+}
+
+// Sums of every size, clipped ones among them, each at a different place:
+// every form of the conversion gives the portable one's values and level.
+TEST(BlockConversion, EveryFormGivesThePortableValuesAndLevel) {
+  std::mt19937 random(15);
+  std::uniform_real_distribution<float> sums(-40000.0f, 40000.0f);
+  for (MixFrame& frame : accumulation) frame = {sums(random), sums(random) / 8.0f};
+  int16_t expected[output_block_values];
+  const uint32_t expected_level = block_conversion_portable.convert(expected);
+  for (const BlockConversion* form : block_conversions()) {
+    int16_t values[output_block_values];
+    EXPECT_EQ(form->convert(values), expected_level) << form->name;
+    EXPECT_EQ(std::memcmp(values, expected, sizeof values), 0) << form->name;
+  }
 }
 
 }  // namespace
