@@ -102,9 +102,11 @@ StandInSettings settings_from_environment() {
   }
   if (const char* modes = std::getenv("QUINTAVELL_MODES")) parse_modes(modes, settings.driver);
   if (std::getenv("QUINTAVELL_TICKS"))
+    // Counted from the first reading, which gives N exactly: the stars seeded
+    // from it are the same on every run, however busy the machine.
     ticks_set(static_cast<DWORD>(
                   number_setting("QUINTAVELL_TICKS", UINT32_MAX, "expected a whole number from 0 to 4294967295")),
-              false);
+              false, true);
   if (std::getenv("QUINTAVELL_ESCAPE_AFTER"))
     settings.escape_after = static_cast<int>(
         number_setting("QUINTAVELL_ESCAPE_AFTER", INT_MAX, "expected a frame count from 0 to 2147483647"));

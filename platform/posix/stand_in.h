@@ -27,11 +27,20 @@ struct StandInSettings {
 StandInSettings& stand_in_settings();
 
 // ---- kernel.cpp (any thread) -----------------------------------------------
-// Tick count origin: GetTickCount = origin + elapsed ms.
-void ticks_set(DWORD ticks, bool frozen);
+// Tick count origin: GetTickCount = origin + elapsed ms, the milliseconds
+// counted from now or from the first GetTickCount after this.
+void ticks_set(DWORD ticks, bool frozen, bool from_first_read = false);
 // ExitProcess calls the hook (which must not return) instead of ending the
 // process; null: end it.
 void exit_hook_set(void (*hook)(UINT status));
+
+#if defined(__EMSCRIPTEN__)
+// ---- video/web.cpp -----------------------------------------------------------
+// On the browser's main thread a Sleep gives the browser its turn (after a
+// presented picture, until the browser has shown it): true. On other
+// threads false, and they sleep as on the desktop.
+bool web_sleep_on_browser_thread(DWORD milliseconds);
+#endif
 
 // ---- pixel_formats.cpp ------------------------------------------------------
 struct FormatInfo {

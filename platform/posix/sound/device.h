@@ -36,7 +36,8 @@ struct WaveDevice {
 // frame size); returns the bytes taken, 0 while paused or with nothing queued.
 uint32_t wave_device_pull(WaveDevice* device, uint8_t* out, uint32_t count);
 
-extern const WaveBackend wave_backend_sdl;
+extern const WaveBackend wave_backend_sdl;  // in a browser wave_backend_web instead
+extern const WaveBackend wave_backend_web;
 extern const WaveBackend wave_backend_null;
 extern const WaveBackend wave_backend_wav;
 // The back end a test has put in place of the chosen one, or null.

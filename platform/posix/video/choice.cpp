@@ -4,12 +4,20 @@
 
 #include "platform/posix/video/video.h"
 
-extern const VideoBackend video_sdl;
 extern const VideoBackend video_headless;
+#if defined(__EMSCRIPTEN__)
+extern const VideoBackend video_web;  // a browser has its page, not SDL
+#else
+extern const VideoBackend video_sdl;
+#endif
 
 namespace {
 
+#if defined(__EMSCRIPTEN__)
+const VideoBackend* const backends[] = {&video_web, &video_headless};
+#else
 const VideoBackend* const backends[] = {&video_sdl, &video_headless};
+#endif
 
 const VideoBackend* named(const char* name) {
   for (const VideoBackend* backend : backends)

@@ -15,8 +15,10 @@ namespace {
 
 // GetTickCount = base + whole milliseconds of the steady clock since start
 // (by default base 0 and start 0: the steady clock counts from boot, as the
-// Windows tick count does), or the frozen value. Counting whole milliseconds
-// from the moment of setting makes the first reads give the base exactly.
+// Windows tick count does), or the frozen value. A base can start counting
+// when it is set or at the first read after it (which then gives the base
+// exactly, however long the program took to get there).
+constexpr int64_t start_at_first_read = -1;
 std::atomic<DWORD> tick_base{0};
 std::atomic<int64_t> tick_start_ns{0};
 std::atomic<bool> ticks_frozen{false};
@@ -42,8 +44,8 @@ bool names_ddraw(LPCSTR name) {
 
 }  // namespace
 
-void ticks_set(DWORD ticks, bool frozen) {
-  tick_start_ns = steady_ns();
+void ticks_set(DWORD ticks, bool frozen, bool from_first_read) {
+  tick_start_ns = from_first_read ? start_at_first_read : steady_ns();
   tick_base = ticks;
   ticks_frozen = frozen;
 }
@@ -53,12 +55,18 @@ void exit_hook_set(void (*hook)(UINT status)) { exit_hook = hook; }
 DWORD WINAPI GetTickCount(void) {
   stand_in_settings();  // QUINTAVELL_TICKS
   if (ticks_frozen) return tick_base;
-  int64_t elapsed_ms = (steady_ns() - tick_start_ns) / 1000000;  // 10^6 ns in a ms
+  int64_t now = steady_ns();
+  int64_t start = tick_start_ns.load();
+  if (start == start_at_first_read && tick_start_ns.compare_exchange_strong(start, now)) start = now;
+  int64_t elapsed_ms = (now - start) / 1000000;  // 10^6 ns in a ms
   return tick_base + static_cast<DWORD>(elapsed_ms);  // wraps at 2^32 as on Windows
 }
 
 VOID WINAPI Sleep(DWORD dwMilliseconds) {
   sleep_record(dwMilliseconds);
+#if defined(__EMSCRIPTEN__)
+  if (web_sleep_on_browser_thread(dwMilliseconds)) return;
+#endif
   if (dwMilliseconds == 0)
     std::this_thread::yield();
   else

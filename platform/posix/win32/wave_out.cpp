@@ -19,8 +19,14 @@ void nothing_to_stop(WaveDevice*) {}
 // "none": as if the machine had no sound device.
 constexpr WaveBackend wave_backend_none = {"none", refuse_start, nothing_to_stop, nullptr};
 
+// The first is the system's own sound: SDL's, or the page's in a browser.
+#if defined(__EMSCRIPTEN__)
+const WaveBackend* const named_backends[] = {&wave_backend_web, &wave_backend_null, &wave_backend_wav,
+                                             &wave_backend_none};
+#else
 const WaveBackend* const named_backends[] = {&wave_backend_sdl, &wave_backend_null, &wave_backend_wav,
                                              &wave_backend_none};
+#endif
 
 // The back end a QUINTAVELL_AUDIO value names, with the text after its name
 // ("wav:FILE"); null for a value that names none of them.
@@ -36,13 +42,13 @@ const WaveBackend* backend_named(const char* setting, const char** argument) {
   return nullptr;
 }
 
-// The back end that QUINTAVELL_AUDIO names (SDL when unset) and the text after
-// its name; null for a value that names none of them.
+// The back end that QUINTAVELL_AUDIO names (the system's when unset) and the
+// text after its name; null for a value that names none of them.
 const WaveBackend* chosen_backend(const char** argument) {
   *argument = "";
   if (const WaveBackend* backend = wave_backend_override.load()) return backend;
   const char* setting = std::getenv("QUINTAVELL_AUDIO");
-  if (setting == nullptr) return &wave_backend_sdl;
+  if (setting == nullptr) return named_backends[0];
   return backend_named(setting, argument);
 }
 
@@ -126,7 +132,7 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT device_id, LPCWAVEFORMATEX for
   device->backend = backend;
   if (!backend->start(device, argument)) {
     delete device;
-    if (backend == &wave_backend_sdl) say_no_sound_device();
+    if (backend == named_backends[0]) say_no_sound_device();  // the system has no sound
     return MMSYSERR_NODRIVER;
   }
   *phwo = reinterpret_cast<HWAVEOUT>(device);

@@ -1,0 +1,25 @@
+// What player.html calls: the player's interface for a module held in the
+// page's memory.
+#include <emscripten.h>
+
+#include <cstdint>
+
+#include "player/player.h"
+
+extern "C" {
+
+// Plays size bytes at bytes (kept by the page until the next call): 1, or 0
+// when the module does not play, player_get_failure() saying why.
+EMSCRIPTEN_KEEPALIVE int page_play(const uint8_t* bytes, uint32_t size) {
+  return player_play(bytes, size, PLAYER_FROM_MEMORY) != 0 ? 1 : 0;
+}
+
+// Of the block being heard: its song time in ms, its level (left in the
+// high 16 bits) and the position (order in the high 16 bits, row low).
+EMSCRIPTEN_KEEPALIVE void page_status(uint32_t* time_level_position) {
+  time_level_position[0] = player_get_time();
+  time_level_position[1] = player_get_level();
+  time_level_position[2] = player_get_position();
+}
+
+}  // extern "C"
