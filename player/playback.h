@@ -9,6 +9,11 @@
 // and the master volume. 0 on failure; player_stop then releases what it took.
 int32_t player_prepare(const void* source);
 
+// The order at whose row 0 the next player_prepare starts the song, so that
+// a player starts there before the device's buffer is filled; 0 (the song's
+// start) again after each prepare. An order beyond the song is not taken.
+extern int32_t playback_start_order;
+
 // Why the last player_play or player_load failed, for player_get_failure:
 // none after a success; module when the module did not load (and
 // module_load_failure says why).

@@ -33,7 +33,11 @@ constexpr DWORD loop_without_end = 0xFFFFFFFFu;  // 2^32 - 1 laps of 372 ms: ove
 
 }  // namespace
 
+int32_t playback_start_order;
+
 int32_t player_prepare(const void* source) {
+  const int32_t start_order = playback_start_order;
+  playback_start_order = 0;
   std::fill(std::begin(voices), std::end(voices), Voice{});
   std::fill(std::begin(channels), std::end(channels), Channel{});
   song_flow_forget();
@@ -63,7 +67,8 @@ int32_t player_prepare(const void* source) {
   module.tick_samples_left = 0;
   module.tick = 0;
   module.pattern_delay = 0;
-  module.next_order = 0;  // so that the first tick takes order 0, row 0
+  // The first tick takes row 0 of order 0, or of the start order asked for.
+  module.next_order = start_order > 0 && start_order < sequencer_order_count(module) ? start_order : 0;
   module.next_row = 0;
   module.elapsed_ms = 0;
   module.global_volume_slide_memory = 0;

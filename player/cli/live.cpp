@@ -13,6 +13,7 @@
 #include "player/cli/status_line.h"
 #include "player/cli/terminal.h"
 #include "player/module.h"
+#include "player/playback.h"
 #include "player/player.h"
 #include "player/sequencer.h"
 
@@ -137,10 +138,8 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
     cli_fail(path, reason);
     return Outcome::failed;
   }
-  // With --start the buffer is filled silently from order 0 before the seek
-  // is taken: the song starts at its order once those blocks have played.
-  const bool starts_later = options.start_order > 0;
-  player_set_volume(starts_later ? 0 : volume);
+  player_set_volume(volume);
+  playback_start_order = options.start_order;  // --start: the buffer is filled from there on
   module_load_failure = LoadFailure::ok;
   if (player_play(path, 0, PLAYER_FROM_FILE) == 0) {
     if (module_load_failure == LoadFailure::ok) {  // no load failed: the device or the thread did
@@ -153,16 +152,12 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   cli_warn_if_truncated(options, path);
   SongClock clock;
   const int32_t orders = sequencer_order_count(module);
-  if (starts_later) {
-    if (player_seek_order(options.start_order) == 0) {
-      player_stop();
-      player_set_volume(volume);
-      cli_fail(path, "--start lies beyond the song's orders");
-      return Outcome::failed;
-    }
-    clock.seek(options.start_order, buffered_ms);
-    player_set_volume(volume);
+  if (options.start_order >= orders) {
+    player_stop();
+    cli_fail(path, "--start lies beyond the song's orders");
+    return Outcome::failed;
   }
+  clock.offset_ms = static_cast<int64_t>(cli_order_frames(options.start_order, 0) * 20 / 882);
 
   StatusFields fields;
   fields.title = player_get_title();

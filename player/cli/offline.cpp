@@ -15,6 +15,8 @@
 #include "player/module.h"
 #include "player/output.h"
 #include "player/player.h"
+#include "player/playback.h"
+#include "player/sequencer.h"
 
 namespace {
 
@@ -116,10 +118,11 @@ bool cli_parse_size(const char* text, uint64_t* bytes) {
 }
 
 int cli_render_offline(const CliOptions& options, const char* module_path) {
+  playback_start_order = options.start_order;  // --start: the render begins there
   if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(module_load_failure));
   cli_warn_if_truncated(options, module_path);
   const PlaySpan span = cli_play_span(options);
-  if (options.start_order > 0 && player_seek_order(options.start_order) == 0) {
+  if (options.start_order >= sequencer_order_count(module)) {
     player_stop();
     return cli_fail(module_path, "--start lies beyond the song's orders");
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/testing/threads.h"
+#include "player/playback.h"
 #include "tests/player/sound_fixture.h"
 
 extern "C" int c_interface_render(const void* bytes, size_t size, int16_t* out, uint32_t frames, char* title,
@@ -134,6 +135,18 @@ TEST_F(RenderTest, TempoIsThatOfTheBlockOfTheLastFrame) {
   EXPECT_EQ(player_get_tempo(), 3u << 16 | 140);
   player_render(values.data(), 4722);  // the first frame of row 2
   EXPECT_EQ(player_get_tempo(), 5u << 16 | 255);
+}
+
+TEST_F(RenderTest, AStartOrderIsWhereTheFirstFrameIs) {
+  const std::vector<uint8_t> bytes = three_order_module();
+  std::vector<int16_t> values(2);
+  for (const auto& [start, order] : {std::pair{2, 2u}, {1, 1u}, {3, 0u}, {-1, 0u}}) {  // beyond the song: its start
+    playback_start_order = start;
+    ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
+    EXPECT_EQ(playback_start_order, 0);  // taken once
+    player_render(values.data(), 1);
+    EXPECT_EQ(player_get_position(), order << 16) << "start " << start;
+  }
 }
 
 TEST_F(RenderTest, SeekingJumpsWithTheNextFrameAndTimeGoesOn) {

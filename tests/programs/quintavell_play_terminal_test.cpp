@@ -218,6 +218,21 @@ TEST(PlayTerminal, KeysPauseSeekAndMoveBetweenFiles) {
   EXPECT_TRUE(run.mode_restored());
 }
 
+TEST(PlayTerminal, StartBeginsAtTheOrderAndItsTime) {
+  const std::string song = write_song("start", "start", 4);
+  TerminalRun run({"--start", "2", song}, 100);
+  ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
+  ASSERT_TRUE(run.wait_for("\x1b[K", run.output().find("\x1b[K") + 1));
+  const std::vector<std::string> lines = run.status_lines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("ord 2/4 pat 2"), std::string::npos) << line;  // never order 0 first
+    EXPECT_EQ(line.find("start 0:03."), 0u) << line;                   // order 2 starts 3.84 s in
+  }
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+}
+
 struct WayOut {
   const char* what;
   std::string keys;  // typed once the status line shows
