@@ -23,7 +23,9 @@ constexpr uint64_t seek_slack = 263;
 // Positions must stay below this for a seek's signed 64-bit distance; no
 // file comes near it, but a memory block's size is any pointer-sized value.
 constexpr uint64_t largest_source = uint64_t{INT64_MAX} - seek_slack - UINT32_MAX;
-constexpr uint32_t first_version = 0x0104;  // earlier versions order their headers differently
+constexpr uint16_t current_version = 0x0104;  // the layout of the patterns before the instruments
+constexpr uint16_t first_version = 0x0102;    // 0x0102 and 0x0103: instruments first, sample data last
+constexpr uint16_t short_pattern_header_version = 0x0102;  // 8-byte pattern headers
 constexpr int channel_limit = 32;           // the cell grid is 32 channels wide
 constexpr uint16_t created_rows = 64;       // rows of a pattern the orders name but the file lacks
 constexpr uint8_t envelope_top = 64;        // envelope values are 0..64
@@ -225,10 +227,8 @@ void decode_sample(Sample* sample) {
   if (sample->loop_type == 2) sample->data[values] = sample->data[values - 1];
 }
 
-// Sample headers, then the data of each sample in order.
-int read_samples(Instrument* instrument) {
-  RawSample raw[instrument_max_samples];
-  read_bytes(raw, instrument->sample_count * sample_header_bytes);
+// The data of each of the instrument's samples in order, from their headers.
+int read_sample_data(Instrument* instrument, const RawSample* raw) {
   for (uint32_t k = 0; k < instrument->sample_count; ++k) {
     bool is_16bit = (raw[k].bytes[14] & 0x10) != 0;
     if (raw[k].bytes[17] == adpcm_packing && is_16bit) return fail(LoadFailure::adpcm_16bit);
@@ -241,8 +241,9 @@ int read_samples(Instrument* instrument) {
 }
 
 // Instrument header: 33 bytes, then 208 bytes straight into the fields from
-// sample_map to fadeout; its sample headers start header-size bytes in.
-int read_instrument(Instrument* instrument) {
+// sample_map to fadeout; its sample headers start header-size bytes in and
+// are read into raw (room for 16).
+int read_instrument_headers(Instrument* instrument, RawSample* raw) {
   uint64_t start = position;
   uint8_t head[33];
   read_bytes(head, sizeof head);
@@ -255,7 +256,87 @@ int read_instrument(Instrument* instrument) {
   instrument->fadeout = static_cast<uint16_t>(instrument->fadeout * 2);
   normalise_envelope(instrument->volume_envelope, &instrument->volume_point_count, &instrument->volume_type);
   normalise_envelope(instrument->panning_envelope, &instrument->panning_point_count, &instrument->panning_type);
-  return samples == 0 ? 1 : read_samples(instrument);
+  read_bytes(raw, samples * sample_header_bytes);
+  return 1;
+}
+
+// The stored patterns and those the orders add. Patterns that hold no cells
+// (packed size 0, no rows, created, or stored after the source's end) share
+// one block of empty cells, as long as the longest of them; only patterns
+// with data get blocks of their own. Version 0x0102 has 8-byte pattern
+// headers with rows - 1 in one byte; later versions 9-byte ones.
+int read_patterns(Module* loaded, uint32_t stored_patterns, uint32_t stored_channels, bool short_headers) {
+  uint32_t columns = static_cast<uint32_t>(loaded->channel_count);
+  uint8_t instrument_top = static_cast<uint8_t>(loaded->instrument_count);
+  uint32_t empty_rows = 0;
+  for (uint32_t p = 0; p < loaded->pattern_count; ++p) {
+    Pattern* pattern = &loaded->patterns[p];
+    pattern->row_count = created_rows;
+    if (p < stored_patterns && short_headers) {
+      uint8_t head[8];
+      read_bytes(head, sizeof head);
+      pattern->row_count = static_cast<uint16_t>(head[5] + 1);  // offset 5: rows - 1 (0 length, 4 packing type)
+      pattern->packed_size = u16_at(head + 6);                  // offset 6: packed data size
+    } else if (p < stored_patterns) {
+      uint8_t head[9];
+      read_bytes(head, sizeof head);
+      pattern->row_count = u16_at(head + 5);    // offset 5: rows (0 length, 4 packing type before)
+      pattern->packed_size = u16_at(head + 7);  // offset 7: packed data size
+    }
+    // A pattern of no rows becomes one empty row and consumes no data.
+    bool has_data = pattern->row_count != 0 && pattern->packed_size != 0 && !exhausted();
+    if (pattern->row_count == 0) pattern->row_count = 1;
+    if (!has_data) {
+      if (pattern->row_count > empty_rows) empty_rows = pattern->row_count;
+      continue;
+    }
+    Cell* cells = alloc_cells(pattern->row_count, columns);
+    if (cells == nullptr) return fail(LoadFailure::out_of_memory);
+    read_pattern_cells(cells, pattern->row_count, stored_channels, columns, instrument_top);
+    pattern->cells = cells;
+  }
+  if (empty_rows != 0) {
+    const Cell* empty_cells = alloc_cells(empty_rows, columns);
+    if (empty_cells == nullptr) return fail(LoadFailure::out_of_memory);
+    for (uint32_t p = 0; p < loaded->pattern_count; ++p)
+      if (loaded->patterns[p].cells == nullptr) loaded->patterns[p].cells = empty_cells;
+  }
+  return 1;
+}
+
+// Version 0x0104 and later: the patterns, then each instrument with its
+// sample headers followed by their data.
+int read_current_layout(Module* loaded, uint32_t stored_patterns, uint32_t stored_channels) {
+  if (!read_patterns(loaded, stored_patterns, stored_channels, false)) return 0;
+  uint8_t instrument_top = static_cast<uint8_t>(loaded->instrument_count);
+  for (uint32_t n = 0; n < instrument_top && !exhausted(); ++n) {
+    RawSample raw[instrument_max_samples];
+    Instrument* instrument = &loaded->instruments[n];
+    if (!read_instrument_headers(instrument, raw) || !read_sample_data(instrument, raw)) return 0;
+  }
+  return 1;
+}
+
+// Versions 0x0102 and 0x0103: every instrument with its sample headers, then
+// the patterns, then the data of every sample in instrument and sample
+// order. The sample headers wait on the heap (40 bytes for each 40 read).
+int read_older_layout(Module* loaded, uint32_t stored_patterns, uint32_t stored_channels, bool short_headers) {
+  uint8_t instrument_top = static_cast<uint8_t>(loaded->instrument_count);
+  RawSample* waiting[256] = {};
+  for (uint32_t n = 0; n < instrument_top && !exhausted(); ++n) {
+    RawSample raw[instrument_max_samples];
+    Instrument* instrument = &loaded->instruments[n];
+    if (!read_instrument_headers(instrument, raw)) return 0;
+    if (instrument->sample_count == 0) continue;
+    waiting[n] = static_cast<RawSample*>(player_alloc(instrument->sample_count * sizeof(RawSample)));
+    if (waiting[n] == nullptr) return fail(LoadFailure::out_of_memory);
+    std::memcpy(waiting[n], raw, instrument->sample_count * sizeof(RawSample));
+  }
+  if (!read_patterns(loaded, stored_patterns, stored_channels, short_headers)) return 0;
+  // Every sample gets its block, of no frames where the data is missing.
+  for (uint32_t n = 0; n < instrument_top; ++n)
+    if (waiting[n] != nullptr && !read_sample_data(&loaded->instruments[n], waiting[n])) return 0;
+  return 1;
 }
 
 }  // namespace
@@ -265,7 +346,7 @@ const char* load_failure_text(LoadFailure failure) {
       "loaded",
       "not an XM module",
       "file shorter than the 336-byte XM header",
-      "XM version before 1.04, not supported",
+      "XM version before 1.02, not supported",
       "more than 255 channels",
       "no channels",
       "a header size points outside the file",
@@ -283,7 +364,7 @@ int module_load(Module* loaded) {
   // The file header's first 64 bytes lie under the leading fields: use them first.
   const uint8_t* header = reinterpret_cast<const uint8_t*>(loaded) + module_header_offset;
   take_title(header + 17);                     // offset 17: the module name, 20 bytes
-  uint32_t header_size = u32_at(header + 60);  // offset 60: counted from there to the first pattern
+  uint32_t header_size = u32_at(header + 60);  // offset 60: counted from there to the first pattern (instrument before 1.04)
   uint16_t version = u16_at(header + 58);      // offset 58: the format version
   module_load_failure = LoadFailure::ok;
 
@@ -315,40 +396,6 @@ int module_load(Module* loaded) {
   loaded->patterns = reinterpret_cast<Pattern*>(table);
   loaded->instruments = reinterpret_cast<Instrument*>(table + pattern_count * sizeof(Pattern));
 
-  // Patterns that hold no cells (packed size 0, no rows, created, or stored
-  // after the source's end) share one block of empty cells, as long as the
-  // longest of them; only patterns with data get blocks of their own.
-  uint32_t columns = static_cast<uint32_t>(loaded->channel_count);
-  uint32_t empty_rows = 0;
-  for (uint32_t p = 0; p < pattern_count; ++p) {
-    Pattern* pattern = &loaded->patterns[p];
-    pattern->row_count = created_rows;
-    if (p < stored_patterns) {
-      uint8_t head[9];
-      read_bytes(head, sizeof head);
-      pattern->row_count = u16_at(head + 5);    // offset 5: rows (0 length, 4 packing type before)
-      pattern->packed_size = u16_at(head + 7);  // offset 7: packed data size
-    }
-    // A pattern of no rows becomes one empty row and consumes no data.
-    bool has_data = pattern->row_count != 0 && pattern->packed_size != 0 && !exhausted();
-    if (pattern->row_count == 0) pattern->row_count = 1;
-    if (!has_data) {
-      if (pattern->row_count > empty_rows) empty_rows = pattern->row_count;
-      continue;
-    }
-    Cell* cells = alloc_cells(pattern->row_count, columns);
-    if (cells == nullptr) return fail(LoadFailure::out_of_memory);
-    read_pattern_cells(cells, pattern->row_count, stored_channels, columns, instrument_top);
-    pattern->cells = cells;
-  }
-  if (empty_rows != 0) {
-    const Cell* empty_cells = alloc_cells(empty_rows, columns);
-    if (empty_cells == nullptr) return fail(LoadFailure::out_of_memory);
-    for (uint32_t p = 0; p < pattern_count; ++p)
-      if (loaded->patterns[p].cells == nullptr) loaded->patterns[p].cells = empty_cells;
-  }
-
-  for (uint32_t n = 0; n < instrument_top && !exhausted(); ++n)
-    if (!read_instrument(&loaded->instruments[n])) return 0;
-  return 1;
+  if (version >= current_version) return read_current_layout(loaded, stored_patterns, stored_channels);
+  return read_older_layout(loaded, stored_patterns, stored_channels, version == short_pattern_header_version);
 }

@@ -137,7 +137,7 @@ enum class LoadFailure : uint8_t {
   ok,
   not_xm,                // the header does not start with "Exte"
   short_header,          // the source ends inside the 336-byte header
-  old_version,           // before 0x0104: its headers come in another order
+  old_version,           // before 0x0102
   too_many_channels,     // more than 32 channels
   no_channels,           // 0 channels
   bad_header_size,       // a header size moves before the start or far past the end

@@ -5,6 +5,7 @@
 
 #include "tests/fuzz/fuzz_entries.h"
 #include "tests/support/costly_modules.h"
+#include "tests/support/layout_song.h"
 #include "tools/xm_writer/xm_writer.h"
 
 namespace {
@@ -116,6 +117,9 @@ std::vector<FuzzSeed> fuzz_seed_modules() {
       {"empty_patterns.xm", xm_write(costly_empty_patterns(2000))},
       {"fast_tempo.xm", xm_write(costly_fast_tempo())},
       {"cut_inside_a_huge_pattern.xm", xm_write(costly_cut_inside_a_huge_pattern(1000))},
+      // The older layouts: instruments first, sample data last.
+      {"layout_0102.xm", xm_write(layout_song(0x0102))},
+      {"layout_0103.xm", xm_write(layout_song(0x0103))},
   };
 }
 

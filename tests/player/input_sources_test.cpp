@@ -26,25 +26,6 @@ std::vector<uint8_t> file_bytes(const fs::path& path) {
 
 int load_file(const fs::path& path) { return load_from(path.c_str(), 2, 0); }
 
-// What a load gives, as one byte string: the header fields from the song
-// length on, the title, every pattern's cells and every sample's header and data.
-std::vector<uint8_t> loaded_contents() {
-  std::vector<uint8_t> out(module_header_bytes - 64 + sizeof title);
-  std::memcpy(out.data(), &module.song_length, module_header_bytes - 64);
-  std::memcpy(out.data() + module_header_bytes - 64, title, sizeof title);
-  for (int p = 0; p < module.pattern_count; ++p) {
-    const Pattern& pattern = module.patterns[p];
-    const uint8_t* cells = reinterpret_cast<const uint8_t*>(pattern.cells);
-    out.insert(out.end(), cells, cells + size_t{pattern.row_count} * module.channel_count * sizeof(Cell));
-  }
-  for (int n = 0; n < static_cast<uint8_t>(module.instrument_count); ++n)
-    for (uint32_t k = 0; k < module.instruments[n].sample_count; ++k) {
-      const Sample* s = module.instruments[n].samples[k];
-      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(s);
-      out.insert(out.end(), bytes, bytes + sizeof(Sample) + (size_t{s->length} + 1) * 2);
-    }
-  return out;
-}
 
 
 TEST_F(LoadTest, FileKindReadsLikeTheMemoryKind) {

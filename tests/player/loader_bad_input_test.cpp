@@ -22,7 +22,7 @@ TEST_F(LoadTest, RefusedFilesNameTheirReason) {
   };
   const Case cases[] = {
       {"not XM", [](XmModule& m) { m.id_text = "Extra Module:    "; }, LoadFailure::not_xm},
-      {"version 1.03", [](XmModule& m) { m.version = 0x0103; }, LoadFailure::old_version},
+      {"version 1.01", [](XmModule& m) { m.version = 0x0101; }, LoadFailure::old_version},
       {"no channels", [](XmModule& m) { m.channels = 0; }, LoadFailure::no_channels},
       {"256 channels", [](XmModule& m) { m.channels = 256; }, LoadFailure::too_many_channels},
       {"header size wraps the position", [](XmModule& m) { m.stored_header_size = 0xFFFFFFF0u; },
@@ -166,6 +166,11 @@ int load_counting_reads(const std::vector<uint8_t>& bytes) {
   return module_load(&module);
 }
 
+XmModule older_layout(XmModule m) {
+  m.version = 0x0103;
+  return m;
+}
+
 // Files that claim millions of cells or thousands of patterns they do not
 // hold load on a heap of 64 MB, with at most one source read per byte of the
 // file; patterns without data share one block of empty cells.
@@ -180,6 +185,7 @@ TEST_F(LoadTest, CostIsBoundedByWhatTheFileHolds) {
   const Case cases[] = {
       {"long pattern cut short", costly_long_pattern_cut_short(), 346, 0},
       {"65535 empty patterns", costly_empty_patterns(65535), 336 + 65535 * 9, 65535},
+      {"65535 empty patterns, instruments first", older_layout(costly_empty_patterns(65535)), 336 + 65535 * 9, 65535},
       {"cut inside a huge pattern", costly_cut_inside_a_huge_pattern(4000), 336 + 9 + 12, 1},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tests/player/load_fixture.h"
+#include "tests/support/layout_song.h"
 
 namespace {
 
@@ -276,3 +277,53 @@ TEST_F(LoadTest, SampleCountAndPackingLimits) {
 }
 
 }  // namespace
+
+// Versions 0x0102 and 0x0103 keep the instruments first and the sample data
+// last (0x0102 with 8-byte pattern headers): the same song loads into the
+// same records from every layout. Earlier versions are refused.
+TEST_F(LoadTest, OlderLayoutsLoadAsTheCurrentOne) {
+  ASSERT_EQ(load_bytes(xm_write(layout_song(0x0104))), 1);
+  const std::vector<uint8_t> expected = loaded_contents();
+  struct Case {
+    uint16_t version;
+    LoadFailure failure;
+  };
+  for (const Case& c : {Case{0x0102, LoadFailure::ok}, Case{0x0103, LoadFailure::ok}, Case{0x0105, LoadFailure::ok},
+                        Case{0x0101, LoadFailure::old_version}, Case{0x0100, LoadFailure::old_version},
+                        Case{0x0000, LoadFailure::old_version}}) {
+    SCOPED_TRACE(c.version);
+    const std::vector<uint8_t> bytes = xm_write(layout_song(c.version));
+    EXPECT_EQ(load_bytes(bytes), c.failure == LoadFailure::ok ? 1 : 0);
+    EXPECT_EQ(module_load_failure, c.failure);
+    if (c.failure != LoadFailure::ok) continue;
+    expect_sound_module();
+    EXPECT_TRUE(loaded_contents() == expected) << "the loads differ";
+  }
+}
+
+// An older-layout file cut anywhere loads into sound records or is refused:
+// samples whose data the file lacks keep no frames, those before the cut
+// keep theirs.
+TEST_F(LoadTest, OlderLayoutCutAnywhereStaysInsideItsData) {
+  for (uint16_t version : {uint16_t{0x0102}, uint16_t{0x0103}}) {
+    SCOPED_TRACE(version);
+    const std::vector<uint8_t> whole = xm_write(layout_song(version));
+    for (size_t cut = module_header_bytes; cut <= whole.size(); cut += 7) {
+      HeapDestroy(player_heap);
+      player_heap = HeapCreate(0, 0, 0);
+      const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(cut));
+      if (load_bytes(bytes) == 0) {
+        EXPECT_NE(module_load_failure, LoadFailure::ok) << cut;
+        continue;
+      }
+      expect_sound_module();
+    }
+    // Cut 10 bytes into the sample data: the first sample keeps 10 frames,
+    // every later one none.
+    const size_t data = whole.size() - (64 + 96 + 16 + 17 + 20);  // the data of the four samples, in order
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(data + 10));
+    ASSERT_EQ(load_bytes(cut), 1);
+    EXPECT_EQ(module.instruments[0].samples[0]->length, 10u);
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(module.instruments[2].samples[k]->length, 0u) << k;
+  }
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/layout_song.h"
 #include "tools/xm_writer/xm_writer.h"
 
 namespace {
@@ -142,6 +143,26 @@ TEST(PlayProgram, TicksDumpStopsAtItsLimit) {
 }
 
 // Into a pipe the player writes one line per song, no status line redrawn.
+// Versions 0x0102 and 0x0103 store the instruments first and the sample data
+// last; the same song written in their layouts plays tick for tick as in the
+// 0x0104 layout.
+TEST(PlayProgram, OlderLayoutsPlayAsTheCurrentOne) {
+  std::string dumps[3];
+  const uint16_t versions[] = {0x0104, 0x0103, 0x0102};
+  for (int v = 0; v < 3; ++v) {
+    const std::string module_path = temp("layout_" + std::to_string(versions[v]) + ".xm");
+    ASSERT_TRUE(xm_write_file(layout_song(versions[v]), module_path));
+    const std::string dump_path = module_path + ".ticks";
+    Outcome r = run(play_exe + " --ticks " + dump_path + " --seconds 8 " + module_path);
+    ASSERT_EQ(r.status, 0) << versions[v] << "\n" << r.output;
+    const std::vector<uint8_t> dump = read_file(dump_path);
+    dumps[v].assign(dump.begin(), dump.end());
+  }
+  EXPECT_GT(count_lines(dumps[0]), 1000u);
+  EXPECT_TRUE(dumps[1] == dumps[0]) << "version 0x0103 plays differently";
+  EXPECT_TRUE(dumps[2] == dumps[0]) << "version 0x0102 plays differently";
+}
+
 TEST(PlayProgram, LivePlayIntoAPipeNamesTheSongAndQuitsOnQ) {
   Outcome r = run("printf q | QUINTAVELL_AUDIO=null " + play_exe + " " + song);
   EXPECT_EQ(r.status, 0) << r.output;

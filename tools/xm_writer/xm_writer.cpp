@@ -1,6 +1,9 @@
-// Writes XM modules in the version 0x0104 layout: little-endian values, the
-// module header, every pattern (9-byte header, packed cells), every
-// instrument (header, 40-byte sample headers, then each sample's data).
+// Writes XM modules: little-endian values, the module header, then in the
+// version 0x0104 layout every pattern (9-byte header, packed cells) and every
+// instrument (header, 40-byte sample headers, then each sample's data). The
+// older layout of versions 0x0102 and 0x0103 puts every instrument's header
+// and sample headers first, then the patterns, then the data of every
+// sample; in 0x0102 a pattern header is 8 bytes, with rows - 1 in one byte.
 #include "tools/xm_writer/xm_writer.h"
 
 #include <algorithm>
@@ -41,7 +44,7 @@ void put_cell(Bytes& out, const XmCell& c, XmPacking packing) {
         if (f) put8(out, f);
 }
 
-void put_pattern(Bytes& out, const XmPattern& p, uint16_t channels) {
+void put_pattern(Bytes& out, const XmPattern& p, uint16_t channels, uint16_t version) {
     Bytes data;
     if (p.raw_data) {
         data = *p.raw_data;
@@ -49,9 +52,15 @@ void put_pattern(Bytes& out, const XmPattern& p, uint16_t channels) {
         for (int row = 0; row < p.rows; ++row)
             for (int ch = 0; ch < channels; ++ch) put_cell(data, p.get(row, ch), p.packing);
     }
-    put32(out, p.header_length);
-    put8(out, p.packing_type);
-    put16(out, p.rows);
+    if (version == 0x0102) {
+        put32(out, p.header_length == 9 ? 8 : p.header_length);  // the standard length there is 8
+        put8(out, p.packing_type);
+        put8(out, p.rows - 1u);  // 1..256 rows
+    } else {
+        put32(out, p.header_length);
+        put8(out, p.packing_type);
+        put16(out, p.rows);
+    }
     // A size beyond 16 bits is stored as 0xFFFF, never wrapped to 0 ("no data").
     const uint16_t size = static_cast<uint16_t>(std::min<size_t>(data.size(), 0xFFFF));
     put16(out, p.stored_packed_size.value_or(size));
@@ -134,7 +143,8 @@ uint8_t point_count(const XmEnvelope& e) {
     return e.stored_point_count.value_or(static_cast<uint8_t>(std::min<size_t>(e.points.size(), 12)));
 }
 
-void put_instrument(Bytes& out, const XmInstrument& ins) {
+// The instrument header and its sample headers.
+void put_instrument_headers(Bytes& out, const XmInstrument& ins) {
     const size_t start = out.size();
     put32(out, ins.stored_header_size.value_or(ins.header_size));
     put_text(out, ins.name, 22);
@@ -163,11 +173,16 @@ void put_instrument(Bytes& out, const XmInstrument& ins) {
     put16(out, ins.fadeout);
     fit(out, start, ins.header_size);
     for (const XmSample& s : ins.samples) put_sample_header(out, s);
+}
+
+void put_instrument_data(Bytes& out, const XmInstrument& ins) {
     for (const XmSample& s : ins.samples) {
         const Bytes data = sample_data(s);
         out.insert(out.end(), data.begin(), data.end());
     }
 }
+
+bool old_layout(uint16_t version) { return version == 0x0102 || version == 0x0103; }
 
 // One cycle of a waveform of `frames` frames, forward-looped over the whole.
 template <class Shape>
@@ -213,8 +228,17 @@ std::vector<uint8_t> xm_write(const XmModule& m) {
     put16(out, m.bpm);
     for (size_t i = 0; i < 256; ++i) put8(out, i < m.orders.size() ? m.orders[i] : 0);
     fit(out, size_field, m.header_size);
-    for (const XmPattern& p : m.patterns) put_pattern(out, p, m.channels);
-    for (const XmInstrument& ins : m.instruments) put_instrument(out, ins);
+    if (old_layout(m.version)) {
+        for (const XmInstrument& ins : m.instruments) put_instrument_headers(out, ins);
+        for (const XmPattern& p : m.patterns) put_pattern(out, p, m.channels, m.version);
+        for (const XmInstrument& ins : m.instruments) put_instrument_data(out, ins);
+    } else {
+        for (const XmPattern& p : m.patterns) put_pattern(out, p, m.channels, m.version);
+        for (const XmInstrument& ins : m.instruments) {
+            put_instrument_headers(out, ins);
+            put_instrument_data(out, ins);
+        }
+    }
     if (m.truncate_to && *m.truncate_to < out.size()) out.resize(*m.truncate_to);
     return out;
 }

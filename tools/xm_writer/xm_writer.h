@@ -1,7 +1,8 @@
 // XM module writer for test fixtures and our own song generator.
 //
 // A module is described with plain structs whose defaults give a well-formed
-// file in the version 0x0104 layout; a fixture sets only what it is about:
+// file in the version 0x0104 layout (versions 0x0102 and 0x0103 are written
+// in their own older layout); a fixture sets only what it is about:
 //
 //   XmModule m;                                   // 4 channels, speed 6, BPM 125
 //   m.instruments.push_back(xm_instrument(xm_sine_sample(32, 100)));
@@ -39,7 +40,7 @@ enum class XmPacking : uint8_t {
 };
 
 struct XmPattern {
-    uint16_t rows = 64;                        // number of rows as stored
+    uint16_t rows = 64;                        // number of rows as stored (1..256 in version 0x0102)
     std::vector<std::vector<XmCell>> cells;    // cells[row][channel]; missing ones are empty
     XmPacking packing = XmPacking::packed;
 
@@ -128,7 +129,7 @@ struct XmModule {
     std::string id_text = "Extended Module: ";  // 17 bytes
     std::string name;                           // 20 bytes, zero-padded
     std::string tracker_name = "xm_writer";     // 20 bytes, zero-padded
-    uint16_t version = 0x0104;
+    uint16_t version = 0x0104;  // 0x0102 and 0x0103: the older layout (see xm_writer.cpp)
     // Bytes from the header-size field to the first pattern header: the
     // standard header (276) is zero-padded or cut to this size.
     uint32_t header_size = 276;
