@@ -22,4 +22,16 @@ EMSCRIPTEN_KEEPALIVE void page_status(uint32_t* time_level_position) {
   time_level_position[2] = player_get_position();
 }
 
+// For bench/web/browser_speed.py: the milliseconds this page takes to render
+// `seconds` of the module offline (player_load, then player_render in
+// blocks of 1024 frames); -1 when it does not load.
+EMSCRIPTEN_KEEPALIVE double page_render_milliseconds(const uint8_t* bytes, uint32_t size, uint32_t seconds) {
+  static int16_t block[2 * 1024];
+  const double start = emscripten_get_now();
+  if (player_load(bytes, size, PLAYER_FROM_MEMORY) == 0) return -1;
+  for (uint64_t done = 0; done < uint64_t{seconds} * PLAYER_FRAME_RATE; done += 1024) player_render(block, 1024);
+  player_stop();
+  return emscripten_get_now() - start;
+}
+
 }  // extern "C"
