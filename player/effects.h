@@ -59,6 +59,10 @@ int32_t wave_sine(int32_t position);    // |sin(position x pi / 32)| x 256, 0..2
 int32_t wave_ramp(int32_t position);    // 8 x position, or 255 - 8 x (position + 32) below 0
 int32_t wave_square(int32_t position);  // 255
 
+// The two halves of an effect parameter or volume-column byte: x and y of xy.
+inline uint8_t high_nibble(uint8_t value) { return value >> 4; }
+inline uint8_t low_nibble(uint8_t value) { return value & 15; }
+
 // Moves the period by `delta`, kept within +-2^24: far past the 100 Hz floor
 // and past hearing in both tables, so that slides repeated without end in
 // endless play cannot overflow it.

@@ -12,9 +12,6 @@ RowEntryState row_entry_state;
 
 namespace {
 
-uint8_t high_nibble(const Cell& cell) { return cell.effect_param >> 4; }
-uint8_t low_nibble(const Cell& cell) { return cell.effect_param & 15; }
-
 // Tone portamento: the note glides to its period instead of starting.
 void glide_to_note(Channel& channel) {
   channel.porta_target = channel.note_period;
@@ -35,8 +32,8 @@ void tone_porta(Channel& channel, const Cell& cell, Sample&, const Instrument&, 
 }
 
 void vibrato(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  if (high_nibble(cell) != 0) channel.vibrato_speed = high_nibble(cell);
-  if (low_nibble(cell) != 0) channel.vibrato_depth = low_nibble(cell);
+  if (high_nibble(cell.effect_param) != 0) channel.vibrato_speed = high_nibble(cell.effect_param);
+  if (low_nibble(cell.effect_param) != 0) channel.vibrato_depth = low_nibble(cell.effect_param);
   vibrato_apply(channel);
 }
 
@@ -51,8 +48,8 @@ void vibrato_volume_slide(Channel& channel, const Cell& cell, Sample&, const Ins
 }
 
 void tremolo(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  if (high_nibble(cell) != 0) channel.tremolo_speed = high_nibble(cell);
-  if (low_nibble(cell) != 0) channel.tremolo_depth = low_nibble(cell);
+  if (high_nibble(cell.effect_param) != 0) channel.tremolo_speed = high_nibble(cell.effect_param);
+  if (low_nibble(cell.effect_param) != 0) channel.tremolo_depth = low_nibble(cell.effect_param);
 }
 
 void set_panning(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
@@ -84,7 +81,7 @@ void set_volume(Channel& channel, const Cell& cell, Sample&, const Instrument&, 
 }
 
 void pattern_break(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
-  song.next_row = 10 * high_nibble(cell) + low_nibble(cell);  // decimal digits, each may exceed 9
+  song.next_row = 10 * high_nibble(cell.effect_param) + low_nibble(cell.effect_param);  // decimal digits, each may exceed 9
   if (!position_jump_mark) song.next_order = song.order + 1 < sequencer_order_count(song) ? song.order + 1 : 0;
 }
 
@@ -106,7 +103,6 @@ void global_volume_slide(Channel&, const Cell& cell, Sample&, const Instrument&,
 }
 
 void set_envelope_position(Channel& channel, const Cell& cell, Sample&, const Instrument& instrument, Module&) {
-  constexpr uint8_t envelope_on = 1;  // type bit 0
   if (instrument.volume_type & envelope_on) envelope_set_position(channel, instrument, cell.effect_param);
 }
 
@@ -118,24 +114,24 @@ void panning_slide(Channel& channel, const Cell& cell, Sample&, const Instrument
 
 void multi_retrigger(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
   if (cell.effect_param == 0) return;
-  channel.retrig_volume_memory = high_nibble(cell);
-  channel.retrig_interval_memory = low_nibble(cell);
+  channel.retrig_volume_memory = high_nibble(cell.effect_param);
+  channel.retrig_interval_memory = low_nibble(cell.effect_param);
 }
 
 void tremor(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
   if (cell.effect_param != 0) {
-    channel.tremor_on = high_nibble(cell);
-    channel.tremor_off = low_nibble(cell);
+    channel.tremor_on = high_nibble(cell.effect_param);
+    channel.tremor_off = low_nibble(cell.effect_param);
   }
   tremor_step(channel);
 }
 
 void extra_fine_porta(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  const uint8_t y = low_nibble(cell);
-  if (high_nibble(cell) == 1) {
+  const uint8_t y = low_nibble(cell.effect_param);
+  if (high_nibble(cell.effect_param) == 1) {
     if (y != 0) channel.extra_fine_up_memory = y;
     period_slide(channel, -channel.extra_fine_up_memory);
-  } else if (high_nibble(cell) == 2) {
+  } else if (high_nibble(cell.effect_param) == 2) {
     if (y != 0) channel.extra_fine_down_memory = y;
     period_slide(channel, channel.extra_fine_down_memory);
   }
@@ -144,49 +140,49 @@ void extra_fine_porta(Channel& channel, const Cell& cell, Sample&, const Instrum
 // Extended effects E, by x.
 
 void fine_porta_up(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  if (low_nibble(cell) != 0) channel.fine_porta_up_memory = low_nibble(cell);
+  if (low_nibble(cell.effect_param) != 0) channel.fine_porta_up_memory = low_nibble(cell.effect_param);
   period_slide(channel, -4 * channel.fine_porta_up_memory);  // 4 period units per step, as the slides
 }
 
 void fine_porta_down(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  if (low_nibble(cell) != 0) channel.fine_porta_down_memory = low_nibble(cell);
+  if (low_nibble(cell.effect_param) != 0) channel.fine_porta_down_memory = low_nibble(cell.effect_param);
   period_slide(channel, 4 * channel.fine_porta_down_memory);
 }
 
 void vibrato_control(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  channel.wave_control = (channel.wave_control & 0xF0) | low_nibble(cell);
+  channel.wave_control = (channel.wave_control & 0xF0) | low_nibble(cell.effect_param);
 }
 
 void set_finetune(Channel&, const Cell& cell, Sample& sample, const Instrument&, Module&) {
-  if (&sample != &empty_sample) sample.finetune = static_cast<int8_t>(low_nibble(cell));  // shared: never written
+  if (&sample != &empty_sample) sample.finetune = static_cast<int8_t>(low_nibble(cell.effect_param));  // shared: never written
 }
 
 void pattern_loop(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module& song) {
-  if (low_nibble(cell) == 0) {
+  if (low_nibble(cell.effect_param) == 0) {
     channel.loop_row = song.row;
     return;
   }
-  channel.loop_count = channel.loop_count == 0 ? low_nibble(cell) : channel.loop_count - 1;
+  channel.loop_count = channel.loop_count == 0 ? low_nibble(cell.effect_param) : channel.loop_count - 1;
   if (channel.loop_count != 0) song.next_row = channel.loop_row;
 }
 
 void tremolo_control(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  channel.wave_control = static_cast<uint8_t>((channel.wave_control & 0x0F) | (low_nibble(cell) << 4));
+  channel.wave_control = static_cast<uint8_t>((channel.wave_control & 0x0F) | (low_nibble(cell.effect_param) << 4));
 }
 
 void coarse_panning(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  channel.panning = 16 * low_nibble(cell);  // y of 16 panning steps
+  channel.panning = 16 * low_nibble(cell.effect_param);  // y of 16 panning steps
   channel.update_flags |= update_panning;
 }
 
 // EAy and EBy share one signed memory: EA0 and EB0 repeat the last slide in its direction.
 void fine_volume_up(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  if (low_nibble(cell) != 0) channel.fine_volume_slide_memory = static_cast<int8_t>(-low_nibble(cell));
+  if (low_nibble(cell.effect_param) != 0) channel.fine_volume_slide_memory = static_cast<int8_t>(-low_nibble(cell.effect_param));
   channel.volume -= channel.fine_volume_slide_memory;
 }
 
 void fine_volume_down(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {
-  if (low_nibble(cell) != 0) channel.fine_volume_slide_memory = static_cast<int8_t>(low_nibble(cell));
+  if (low_nibble(cell.effect_param) != 0) channel.fine_volume_slide_memory = static_cast<int8_t>(low_nibble(cell.effect_param));
   channel.volume -= channel.fine_volume_slide_memory;
 }
 
@@ -198,7 +194,7 @@ void note_delay(Channel& channel, const Cell&, Sample&, const Instrument&, Modul
 }
 
 void pattern_delay(Channel&, const Cell& cell, Sample&, const Instrument&, Module& song) {
-  song.pattern_delay = low_nibble(cell) * song.speed;
+  song.pattern_delay = low_nibble(cell.effect_param) * song.speed;
 }
 
 constexpr EffectHandler extended_effects[16] = {
@@ -208,7 +204,7 @@ constexpr EffectHandler extended_effects[16] = {
 };
 
 void extended(Channel& channel, const Cell& cell, Sample& sample, const Instrument& instrument, Module& song) {
-  const EffectHandler handler = extended_effects[high_nibble(cell)];
+  const EffectHandler handler = extended_effects[high_nibble(cell.effect_param)];
   if (handler != nullptr) handler(channel, cell, sample, instrument, song);
 }
 

@@ -8,10 +8,6 @@
 
 namespace {
 
-uint8_t high_nibble(uint8_t value) { return value >> 4; }
-uint8_t low_nibble(uint8_t value) { return value & 15; }
-
-constexpr uint16_t flag_linear = 1;  // Module.flags bit 0: linear frequency table
 
 // Vibrato and tremolo magnitudes by the low two bits of their control.
 constexpr int32_t (*vibrato_waves[4])(int32_t) = {wave_sine, wave_ramp, wave_square, wave_square};
@@ -208,7 +204,7 @@ void arpeggio(Channel& channel, const Cell& cell, Sample& sample, const Instrume
   if (cell.effect_param == 0) return;
   const uint8_t semitones[3] = {0, high_nibble(cell.effect_param), low_nibble(cell.effect_param)};
   const int32_t shift = semitones[song.tick % 3];
-  channel.period_offset = (song.flags & flag_linear)
+  channel.period_offset = (song.flags & module_flag_linear)
                               ? 64 * shift  // 64 period units per semitone
                               : amiga_period(channel.real_note + shift, &sample) - amiga_period(channel.real_note, &sample);
   channel.update_flags |= update_frequency;

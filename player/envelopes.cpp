@@ -35,8 +35,6 @@ constexpr EnvelopeFields envelope_fields[] = {
      &Instrument::panning_loop_start, &Instrument::panning_loop_end, &Instrument::panning_type, update_panning},
 };
 
-constexpr uint8_t envelope_sustain_on = 2;  // type bit 1
-constexpr uint8_t envelope_loop_on = 4;     // type bit 2
 constexpr int32_t envelope_top = 64 << 16;  // value 64 in 16.16
 
 // A point's value, limited to the 0..64 that a well-formed file holds.

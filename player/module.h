@@ -64,7 +64,7 @@ struct Instrument {
   uint8_t panning_sustain;
   uint8_t panning_loop_start;
   uint8_t panning_loop_end;
-  uint8_t volume_type;   // bit 0 on, bit 1 sustain, bit 2 loop; 0 with fewer than 2 points
+  uint8_t volume_type;   // envelope_on | envelope_sustain_on | envelope_loop_on; 0 with fewer than 2 points
   uint8_t panning_type;  // the same for panning
   uint8_t vibrato_type;
   uint8_t vibrato_sweep;
@@ -72,6 +72,11 @@ struct Instrument {
   uint8_t vibrato_rate;
   uint16_t fadeout;      // twice the file's value, kept to 16 bits
 };
+// The bits of Instrument.volume_type and panning_type.
+constexpr uint8_t envelope_on = 1;
+constexpr uint8_t envelope_sustain_on = 2;
+constexpr uint8_t envelope_loop_on = 4;
+
 // The fields from sample_map to fadeout are the 208 bytes of the instrument
 // header at offsets 33 to 240, read in one piece.
 static_assert(offsetof(Instrument, fadeout) + 2 - offsetof(Instrument, sample_map) == 208);
@@ -106,11 +111,14 @@ struct Module {
   uint16_t file_channel_count;
   uint16_t pattern_count;
   uint16_t instrument_count;
-  uint16_t flags;            // bit 0: linear frequency table
+  uint16_t flags;            // module_flag_linear, or the Amiga frequency table
   uint16_t default_speed;
   uint16_t default_bpm;
   uint8_t order_table[256];
 };
+
+// Module.flags bit 0: periods and frequencies follow the linear table.
+constexpr uint16_t module_flag_linear = 1;
 
 constexpr size_t module_header_bytes = 336;
 // Where the file header's first byte lands in the Module: 0 with 4-byte

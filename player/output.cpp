@@ -17,6 +17,7 @@
 #include "player/block_conversion.h"
 #include "player/mixer.h"
 #include "player/module.h"
+#include "player/playback.h"
 #include "player/sequencer.h"
 
 alignas(64) int16_t output_buffer[output_block_count * output_block_values];
@@ -34,7 +35,6 @@ OutputTickHook output_tick_hook;
 
 namespace {
 
-constexpr int32_t full_volume_divisor = 16;  // x 16 / 16: the values pass unchanged
 constexpr uint32_t feeder_poll_ms = 5;       // the feeder thread looks again every 5 ms
 constexpr uint32_t block_bytes_shift = 12;   // 4096 bytes a block: byte count >> 12 is the block number
 
@@ -42,11 +42,11 @@ constexpr uint32_t block_bytes_shift = 12;   // 4096 bytes a block: byte count >
 // whole count so that no remainder is lost along the way.
 uint32_t elapsed_ms_after(uint64_t frames) { return static_cast<uint32_t>(frames * 20 / 882); }
 
-// The BPM from the tick length, 110250 / BPM frames rounded down: exact for
+// The BPM from the tick length, frames_per_bpm / BPM frames rounded down: exact for
 // every BPM up to 332 (the effect sets 32..255), where the lengths of
 // neighbouring BPMs differ by more than one frame.
 uint32_t song_tempo() {
-  const uint32_t bpm = module.samples_per_tick > 0 ? 110250u / static_cast<uint32_t>(module.samples_per_tick) : 0;
+  const uint32_t bpm = module.samples_per_tick > 0 ? frames_per_bpm / static_cast<uint32_t>(module.samples_per_tick) : 0;
   return static_cast<uint32_t>(module.speed) << 16 | std::min<uint32_t>(bpm, 0xFFFF);
 }
 
@@ -92,7 +92,7 @@ int32_t output_value(float accumulated, int32_t divisor) {
   uint32_t bits = std::bit_cast<uint32_t>(accumulated);
   float limited = std::bit_cast<float>(std::min(bits & ~sign_bit, magnitude_limit) | (bits & sign_bit));
   int32_t value = std::min(nearest(limited), 32767);
-  return scaled ? value * full_volume_divisor / divisor : value;
+  return scaled ? value * output_full_volume_divisor / divisor : value;
 }
 
 // Converts the accumulation area into one block; returns its level. The
@@ -149,7 +149,7 @@ uint32_t convert_block_sse2(int16_t* out) {
 }
 #endif
 
-uint32_t convert_block_portable(int16_t* out) { return convert_block<false>(out, full_volume_divisor); }
+uint32_t convert_block_portable(int16_t* out) { return convert_block<false>(out, output_full_volume_divisor); }
 
 }  // namespace
 
@@ -234,10 +234,10 @@ uint32_t block_position_at(int32_t frame) {
 
 void output_convert_block(uint32_t block) {
   int32_t divisor = output_divisor.load(std::memory_order_relaxed);
-  if (divisor <= 0) divisor = full_volume_divisor;  // never set: full volume
+  if (divisor <= 0) divisor = output_full_volume_divisor;  // never set: full volume
   int16_t* out = output_buffer + block * output_block_values;
   uint32_t level =
-      divisor == full_volume_divisor ? ConversionChoice::in_use()->convert(out) : convert_block<true>(out, divisor);
+      divisor == output_full_volume_divisor ? ConversionChoice::in_use()->convert(out) : convert_block<true>(out, divisor);
   block_status[block].level.store(level);
 }
 

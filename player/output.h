@@ -48,15 +48,13 @@ extern uint64_t output_frames_rendered;  // frames rendered since playback start
 
 // Shared between the controlling thread and the feeder thread.
 extern std::atomic<uint32_t> played_block;    // the block taken to be heard, 0..15
-extern std::atomic<int32_t> output_divisor;   // master volume: values pass x 16 / divisor; 0 = not yet set
+// The master volume divides every value: x 16 / output_divisor, 0 = not yet
+// set; at full volume the divisor is 16 and the values pass unchanged.
+constexpr int32_t output_full_volume_divisor = 16;
+extern std::atomic<int32_t> output_divisor;
 extern std::atomic<uint32_t> output_stop;     // non-zero asks the feeder thread to end
 extern std::atomic<HWAVEOUT> output_device;   // open from set-up until stop; null when closed
 extern std::atomic<int32_t> output_seek_order;  // the order the next block starts at; -1 for none
-
-// Called right after each sequencer_tick with the frames rendered before the
-// tick and Module.tick before the call; null in normal play.
-using OutputTickHook = void (*)(uint64_t frames_before, int32_t tick_before);
-extern OutputTickHook output_tick_hook;
 
 // Renders the block at render_block_index, records its status and positions,
 // and moves the index on by one, modulo 16. A seek asked for is taken first.

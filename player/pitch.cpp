@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "player/channel.h"
+#include "player/player.h"
 
 Channel channels[channel_max];
 
@@ -20,7 +21,6 @@ constexpr int32_t linear_base = 7680;                 // linear period of real n
 constexpr int32_t linear_middle = 4608;               // the linear period that plays at 8363 Hz
 constexpr uint32_t lowest_frequency = 100;            // Hz
 constexpr double highest_frequency = 2147483647.0;    // Hz: the largest signed 32-bit value, far above hearing
-constexpr uint32_t output_rate = 44100;               // frames per second
 
 // The Amiga table's period of semitone k, rounded to nearest (ties to even);
 // k kept within the real notes 0..255 and the neighbour below note 0.
@@ -50,7 +50,10 @@ uint32_t pitch_frequency(int32_t period, int32_t period_offset) {
   int64_t sum = int64_t{period} + period_offset;
   if (sum == 0) return 0;
   double frequency;
-  if (module.flags & 1) {
+  if (module.flags & module_flag_linear) {
+    // The offset adds to the exponent, so a positive offset raises the pitch
+    // here, while in the Amiga table below it lowers it (as the tracker does);
+    // the sum above decides silence in both tables.
     double exponent = static_cast<double>(int64_t{linear_middle} - period + period_offset) * per_octave;
     frequency = std::nearbyint(pitch_power(exponent) * linear_scale);
     if (!(frequency <= highest_frequency)) frequency = highest_frequency;
@@ -61,9 +64,9 @@ uint32_t pitch_frequency(int32_t period, int32_t period_offset) {
 }
 
 void pitch_set_step(Voice* voice, uint32_t frequency) {
-  voice->step_integer = frequency / output_rate;
+  voice->step_integer = frequency / PLAYER_FRAME_RATE;
   // << 32: the remainder in units of 2^-32 frame
-  voice->step_fraction = static_cast<uint32_t>((uint64_t{frequency % output_rate} << 32) / output_rate);
+  voice->step_fraction = static_cast<uint32_t>((uint64_t{frequency % PLAYER_FRAME_RATE} << 32) / PLAYER_FRAME_RATE);
 }
 
 void pitch_update_step(Voice* voice, int32_t period, int32_t period_offset) {

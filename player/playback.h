@@ -4,6 +4,19 @@
 
 #include <cstdint>
 
+#include "platform/win32.h"
+#include "player/player.h"
+
+// What the device plays and the render writes: PCM, 2 channels,
+// PLAYER_FRAME_RATE frames a second, 16 bits: 4 bytes a frame.
+constexpr WAVEFORMATEX player_output_format = {WAVE_FORMAT_PCM, 2, PLAYER_FRAME_RATE, PLAYER_FRAME_RATE * 4, 4, 16, 0};
+
+// Called right after each sequencer_tick with the frames rendered before the
+// tick and Module.tick before the call (quintavell-play's tick dump); null in
+// normal play.
+using OutputTickHook = void (*)(uint64_t frames_before, int32_t tick_before);
+extern OutputTickHook output_tick_hook;
+
 // With the input source selected: clears the voices and channels, creates the
 // private heap, loads the module from source and starts its playback fields
 // and the master volume. 0 on failure; player_stop then releases what it took.

@@ -23,12 +23,9 @@ namespace {
 
 HANDLE feeder_thread;
 
-// PCM, 2 channels, 44,100 frames a second, 16 bits: 4 bytes a frame, 176,400 a second.
-constexpr WAVEFORMATEX output_format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
 constexpr int32_t silent_divisor = 2147483600;  // 0x7FFFFFD0: x 16 / divisor is 0 for every value
 constexpr int32_t divisor_base = 80;           // volume v = 1..64 divides by 80 - v: 16 at 64, 32 at 48
 constexpr uint32_t full_volume = 64;
-constexpr int32_t unity_divisor = 16;       // the divisor of full volume
 constexpr DWORD loop_without_end = 0xFFFFFFFFu;  // 2^32 - 1 laps of 372 ms: over 50 years
 
 }  // namespace
@@ -55,7 +52,7 @@ int32_t player_prepare(const void* source) {
   input_source.source_close(opened);
   if (!loaded) return 0;
 
-  if (output_divisor.load() == 0) output_divisor.store(unity_divisor);
+  if (output_divisor.load() == 0) output_divisor.store(output_full_volume_divisor);
   for (int k = 0; k < voice_count; ++k) {
     voices[k].index = static_cast<uint32_t>(k);
     voices[k].step_integer = 1;  // a step of exactly 1.0
@@ -83,7 +80,7 @@ int32_t player_play(const void* source, uintptr_t second, int32_t mode) {
   input_source_select(mode, second);
 
   HWAVEOUT device = nullptr;
-  if (waveOutOpen(&device, WAVE_MAPPER, &output_format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+  if (waveOutOpen(&device, WAVE_MAPPER, &player_output_format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
     player_failure = PlayFailure::device;
     return 0;
   }

@@ -16,8 +16,7 @@ bool render_loaded;
 
 namespace {
 
-constexpr int32_t full_volume_divisor = 16;       // x 16 / 16: the values pass unchanged
-constexpr int32_t silent_above = 16 * 32768;      // a larger divisor turns every value into 0
+constexpr int32_t silent_above = output_full_volume_divisor * 32768;     // a larger divisor turns every value into 0
 constexpr float float_unit = 1.0f / 32768.0f;     // a power of two: dividing by it is exact
 
 uint32_t block_slot;                              // the block in hand, in the output buffer
@@ -81,9 +80,9 @@ uint32_t player_render(int16_t* out, uint32_t frames) {
 
 uint32_t player_render_float(float* out, uint32_t frames) {
   const int32_t divisor = output_divisor.load(std::memory_order_relaxed);
-  const float scale = divisor <= 0 || divisor == full_volume_divisor ? float_unit
+  const float scale = divisor <= 0 || divisor == output_full_volume_divisor ? float_unit
                       : divisor > silent_above ? 0.0f
-                                               : float_unit * (static_cast<float>(full_volume_divisor) / static_cast<float>(divisor));
+                                               : float_unit * (static_cast<float>(output_full_volume_divisor) / static_cast<float>(divisor));
   return render(frames, [out, scale](int32_t first, uint32_t count, uint32_t done) {
     float* to = out + done * output_channels;
     for (uint32_t k = 0; k < count; ++k) {

@@ -19,8 +19,6 @@ constexpr uint8_t effect_tone_porta_slide = 5;
 constexpr uint8_t effect_tremolo = 7;
 constexpr uint8_t effect_key_off = 20;         // K
 constexpr uint8_t volume_tone_porta = 0xF0;    // volume-column bytes 0xF0..0xFF
-constexpr uint8_t envelope_on = 1;             // type bit 0
-constexpr uint16_t flag_linear = 1;            // Module.flags bit 0: linear frequency table
 
 // The pattern that the current order names, or null when it has none.
 const Pattern* current_pattern(const Module& song) {
@@ -46,7 +44,7 @@ void note_start(Channel& channel, const Cell& cell, const Sample& sample, const 
   // Notes that the relative note pushes below the first one play as the first one.
   const int32_t real_note = cell.note + sample.relative_note - 1;
   channel.real_note = static_cast<uint8_t>(real_note < 0 ? 0 : real_note);
-  channel.note_period = (song.flags & flag_linear) ? linear_period(channel.real_note, &sample)
+  channel.note_period = (song.flags & module_flag_linear) ? linear_period(channel.real_note, &sample)
                                                    : amiga_period(channel.real_note, &sample);
   if (!porta_row) channel.period = channel.note_period;
   channel.update_flags |= update_trigger;
@@ -78,7 +76,6 @@ Sample& channel_sample(const Instrument& instrument, const Channel& channel) {
 }
 
 void sequencer_set_bpm(uint32_t bpm) {
-  constexpr uint32_t frames_per_bpm = 110250;  // 2.5 x 44100: a tick lasts 2.5 / BPM s
   module.samples_per_tick = static_cast<int32_t>(frames_per_bpm / (bpm != 0 ? bpm : 1));
 }
 

@@ -12,8 +12,11 @@
 // tick pass on the others. Called whenever the frames of a tick are done.
 void sequencer_tick(Module* song);
 
-// Sets module.samples_per_tick: a tick lasts 2.5 / BPM seconds, 110250 / BPM
-// frames (BPM 0 gives 110250). Applies from the tick in which it is set.
+// A tick lasts 2.5 / BPM seconds: 110250 / BPM frames at 44,100 a second.
+constexpr uint32_t frames_per_bpm = 110250;
+
+// Sets module.samples_per_tick to frames_per_bpm / BPM (BPM 0 gives
+// frames_per_bpm). Applies from the tick in which it is set.
 void sequencer_set_bpm(uint32_t bpm);
 
 // The per-channel work of the first tick of a row and of the later ticks.

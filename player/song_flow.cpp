@@ -19,7 +19,6 @@ constexpr uint8_t effect_speed = 0x0F;  // F
 constexpr uint8_t extended_loop = 0x6;  // E6x
 constexpr uint8_t extended_delay = 0xE; // EEx
 constexpr uint8_t first_bpm = 32;       // F parameters below are speeds
-constexpr uint32_t frames_per_bpm = 110250;  // 2.5 x 44100: a tick lasts 2.5 / BPM s
 constexpr int orders_max = 256;
 constexpr uint32_t state_slots = 4096;  // loop states kept per pass (32 KB): a power of two
 

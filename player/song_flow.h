@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "player/module.h"
+#include "player/player.h"
 
 struct SongFlow {
   bool ends;                   // false when the first pass had not ended within the limits below
@@ -25,11 +26,11 @@ struct SongFlow {
 };
 
 constexpr uint64_t song_flow_never = UINT64_MAX;
-// A day of song time at 44,100 frames a second, or 2^20 rows (35 hours at
+// A day of song time, or 2^20 rows (35 hours at
 // speed 6 and 125 BPM; the row limit comes first only for rows shorter than
 // 82 ms): a song that has not ended by then is taken to play without end.
 // The row limit bounds the work on hostile songs to about 0.15 s.
-constexpr uint64_t song_flow_limit_frames = uint64_t{86400} * 44100;
+constexpr uint64_t song_flow_limit_frames = uint64_t{86400} * PLAYER_FRAME_RATE;
 constexpr uint32_t song_flow_limit_rows = uint32_t{1} << 20;
 
 // Runs the song from its start (order 0, row 0, the default speed and BPM)

@@ -13,15 +13,15 @@
 #include "player/cli/cli.h"
 #include "player/mixer.h"
 #include "player/module.h"
-#include "player/output.h"
+#include "player/playback.h"
+#include "player/wav_file.h"
 #include "player/player.h"
 #include "player/playback.h"
 #include "player/sequencer.h"
 
 namespace {
 
-constexpr uint32_t output_rate = 44100;
-constexpr uint32_t frame_bytes = 4;  // two 16-bit values
+constexpr uint32_t frame_bytes = player_output_format.nBlockAlign;  // two 16-bit values
 constexpr int channel_limit = 32;    // channels a module plays at most
 constexpr uint32_t chunk_frames = 1024;  // rendered and written at a time: one block
 
@@ -76,27 +76,16 @@ bool render_frames(Take take) {
   return true;
 }
 
-void put_le(uint8_t* at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// The 44-byte header of a PCM WAV file with its final sizes, written first
-// so that the file can go to a pipe: "RIFF" and its size, "WAVE", the
-// 16-byte "fmt " chunk (PCM, 2 channels, 44,100 frames a second, 16 bits: as
-// the device is opened), then the "data" chunk's name and size.
+// The WAV header with its final sizes, written first so that the file can go
+// to a pipe; the format is the one the device is opened with.
 void write_wav_header(FILE* file, uint32_t data_bytes) {
-  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                        1,   0,   2,   0,   0, 0, 0, 0, 0,   0,   0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a'};
-  put_le(header + 4, 36 + data_bytes, 4);  // the bytes after the size field: 36 of header, then the data
-  put_le(header + 24, output_rate, 4);
-  put_le(header + 28, output_rate * frame_bytes, 4);
-  put_le(header + 40, data_bytes, 4);
+  uint8_t header[wav_header_bytes];
+  wav_file_header(header, player_output_format, data_bytes);
   std::fwrite(header, 1, sizeof header, file);
 }
 
-// The most frames a WAV file holds: its sizes are 32-bit, the RIFF size
-// counting 36 bytes of header besides the data (about 6 h 45 min).
-constexpr uint64_t wav_most_frames = (uint64_t{0xFFFFFFFF} - 36) / frame_bytes;
+// The most frames a WAV file holds (about 6 h 45 min).
+constexpr uint64_t wav_most_frames = wav_most_data_bytes / frame_bytes;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double frames_per_second = 44100;
+constexpr double frames_per_second = PLAYER_FRAME_RATE;
 
 uint64_t ms_of(uint64_t frames) { return frames * 20 / 882; }  // 882 frames make 20 ms
 
