@@ -73,11 +73,13 @@ int cli_check_outputs(CliOptions* options);
 
 // A file written under a temporary name beside its target and renamed to
 // it only when complete, so that a failed or interrupted render leaves no
-// half file and never destroys the one already there; "-" is stdout itself.
+// half file and never destroys the one already there; "-" is stdout itself,
+// and a target that is no regular file (/dev/null, a FIFO) is written directly.
 struct OutputFile {
   FILE* file = nullptr;
-  std::string target;
-  std::string temporary;  // empty for stdout
+  std::string target;     // a symbolic link's target, so that the link stays
+  std::string temporary;  // empty for stdout and for direct writes
+  bool direct = false;    // written in place: a device or a FIFO
 };
 // False, with the system's reason in errno, when it cannot be created.
 bool cli_output_open(OutputFile* output, const std::string& target, const char* mode);

@@ -74,13 +74,31 @@ int cli_check_outputs(CliOptions* checked) {
   return exit_ok;
 }
 
-bool cli_output_open(OutputFile* output, const std::string& target, const char* mode) {
+bool cli_output_open(OutputFile* output, const std::string& path, const char* mode) {
   *output = OutputFile{};
-  output->target = target;
-  if (is_stdout(target.c_str())) {
+  output->target = path;
+  if (is_stdout(path.c_str())) {
     output->file = stdout;
     return true;
   }
+  // A target that is no regular file (/dev/null, a FIFO, a terminal) is
+  // written as it is: renaming onto it would put a file in its place.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    output->file = std::fopen(path.c_str(), mode);
+    output->direct = true;
+    return output->file != nullptr;
+  }
+  // A symbolic link keeps pointing where it did: the file it names is replaced.
+  std::string target = path;
+  if (char* resolved = realpath(path.c_str(), nullptr); resolved != nullptr && lstat(path.c_str(), &info) == 0 &&
+                                                        S_ISLNK(info.st_mode)) {
+    target = resolved;
+    std::free(resolved);
+  } else {
+    std::free(resolved);
+  }
+  output->target = target;
   // A hidden name beside the target, in the same directory, so that the
   // rename stays on one file system and replaces the target in one step.
   std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
@@ -105,6 +123,13 @@ bool cli_output_open(OutputFile* output, const std::string& target, const char* 
 }
 
 bool cli_output_commit(OutputFile* output) {
+  errno = 0;
+  if (output->direct) {
+    bool written = !std::ferror(output->file);
+    written = std::fclose(output->file) == 0 && written;
+    output->file = nullptr;
+    return written;
+  }
   if (output->temporary.empty()) {
     const bool flushed = std::fflush(output->file) == 0 && !std::ferror(output->file);
     output->file = nullptr;
@@ -122,7 +147,9 @@ bool cli_output_commit(OutputFile* output) {
 
 void cli_output_discard(OutputFile* output) {
   if (output->file == nullptr) return;
-  if (output->temporary.empty()) {
+  if (output->direct) {
+    std::fclose(output->file);
+  } else if (output->temporary.empty()) {
     std::fflush(output->file);
   } else {
     std::fclose(output->file);

@@ -208,6 +208,28 @@ TEST(PlayOptions, AnInterruptedRenderLeavesNoHalfFile) {
   }
 }
 
+// What is not a regular file (a FIFO here, /dev/null alike) is written in
+// place, not renamed over; a symbolic link stays a link to the file it names.
+TEST(PlayOptions, DevicesAndLinksStayWhatTheyAre) {
+  const std::string dir = fresh_directory("in_place");
+  const std::string song = write_song(dir + "/song.xm", "song", 1);
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Outcome r = run("timeout 10 cat " + fifo + " > " + dir + "/through_fifo.wav & " + play_exe + " --wav " + fifo + " " + song +
+                  "; wait");
+  EXPECT_EQ(r.status, 0) << r.output;
+  struct stat info;
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+  EXPECT_EQ(read_text(dir + "/through_fifo.wav").size(), 44 + order_bytes);
+
+  std::ofstream(dir + "/real.wav") << "old";
+  std::filesystem::create_symlink(dir + "/real.wav", dir + "/link.wav");
+  ASSERT_EQ(run(play_exe + " --wav " + dir + "/link.wav " + song).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.wav"));
+  EXPECT_EQ(read_text(dir + "/real.wav").size(), 44 + order_bytes);
+}
+
 TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
   const std::string dir = fresh_directory("several");
   const std::string a = write_song(dir + "/a.xm", "first song", 1);
