@@ -94,11 +94,12 @@ void parse_capture(const char* capture, StandInSettings& settings) {
 StandInSettings settings_from_environment() {
   StandInSettings settings;
   if (const char* video = std::getenv("QUINTAVELL_VIDEO"); video && !video_named(video))
-    refuse("QUINTAVELL_VIDEO", video, "expected sdl or headless");
+    refuse("QUINTAVELL_VIDEO", video, ("expected " + video_names()).c_str());
   if (const char* audio = std::getenv("QUINTAVELL_AUDIO")) {
     const char* file = nullptr;
     if (!wave_out_names_device(audio, &file) || (file != nullptr && !creatable(file)))
-      refuse("QUINTAVELL_AUDIO", audio, "expected sdl, null, none, or wav:FILE with FILE in a folder that exists");
+      refuse("QUINTAVELL_AUDIO", audio,
+             ("expected " + wave_out_names() + " (FILE in a folder that exists)").c_str());
   }
   if (const char* modes = std::getenv("QUINTAVELL_MODES")) parse_modes(modes, settings.driver);
   if (std::getenv("QUINTAVELL_TICKS"))

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/posix/counters.h"
 #include "platform/posix/emulated_driver.h"
@@ -77,6 +78,8 @@ void sleeps_clear();
 // Whether a QUINTAVELL_AUDIO value names a sound device; *file is the file
 // that device writes (after "wav:"), null for a device without one.
 bool wave_out_names_device(const char* setting, const char** file);
+// The values that name one, as "sdl, null, wav:FILE or none".
+std::string wave_out_names();
 
 // ---- win32/message_queue.cpp -----------------------------------------------------
 bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

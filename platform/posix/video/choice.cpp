@@ -1,6 +1,8 @@
 // Which video back end runs. The first in the list is the default.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/posix/video/video.h"
 
@@ -44,6 +46,14 @@ bool video_choose(const char* name) {
 }
 
 bool video_named(const char* name) { return named(name) != nullptr; }
+
+std::string video_names() {
+  std::string names;
+  for (const VideoBackend* backend : backends)
+    names += (names.empty() ? "" : backend == backends[std::size(backends) - 1] ? " or " : ", ") +
+             std::string(backend->name);
+  return names;
+}
 
 int video_default_answer(UINT type) {
   bool yes_no = (type & 0xF) == MB_YESNO;  // the low four bits choose the buttons

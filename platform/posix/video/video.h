@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/posix/emulated_driver.h"
 #include "platform/win32.h"
@@ -46,8 +47,10 @@ struct VideoBackend {
 const VideoBackend& video();
 // False when no back end has that name.
 bool video_choose(const char* name);
-// Whether a back end has that name (QUINTAVELL_VIDEO is checked against it).
+// Whether a back end has that name (QUINTAVELL_VIDEO is checked against it),
+// and the names of them all, as "sdl or headless".
 bool video_named(const char* name);
+std::string video_names();
 
 // The answer of a message box nobody could see: its default button.
 int video_default_answer(UINT type);

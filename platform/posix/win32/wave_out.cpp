@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <iterator>
 
 #include "platform/posix/sound/device.h"
 #include "platform/posix/stand_in.h"
@@ -90,6 +92,16 @@ void finish_head(WaveDevice* device) {
 }
 
 }  // namespace
+
+std::string wave_out_names() {
+  std::string names;
+  for (const WaveBackend* backend : named_backends) {
+    const bool last = backend == named_backends[std::size(named_backends) - 1];
+    const std::string name = backend->name;
+    names += (names.empty() ? "" : last ? " or " : ", ") + (name.back() == ':' ? name + "FILE" : name);
+  }
+  return names;
+}
 
 bool wave_out_names_device(const char* setting, const char** file) {
   const char* argument = "";
