@@ -1,12 +1,19 @@
 // The scroll text in the 16 x 16 bitmap font, riding below the logo.
 //
-// Drawing works a row at a time on bit sets of the Frame's columns: bit
-// X + 64 of lit_rows[r] is set when a lit glyph pixel of row r falls on a drawn
-// column X (2 .. 638). The rule's column order (shadow of X at X + 1 before
-// the glyph pixels of X + 1) leaves in row y0 + R exactly: the glyph colour
-// where lit_rows[R] is set, else the shadow where lit_rows[R - 1] is set one column to
-// the left, else what was there. Only the characters that reach a drawn
-// column touch the sets; the rest could only have been clipped.
+// The drawing rule, pixel by pixel: the characters are taken left to right,
+// and within a character column by column and row by row. Every lit glyph
+// pixel at a drawn column X (2 .. 638) and row r first paints its shadow at
+// column X + 1, row y0 + r + 1, then itself at column X, row y0 + r, in the
+// colour of its row. Because the shadow of column X lands on column X + 1,
+// which is painted later, a lit pixel always ends up above a shadow.
+//
+// This file draws the same picture a row at a time, on bit sets of the
+// Frame's columns: bit X + 64 of lit_rows[r] is set when a lit glyph pixel of
+// row r falls on a drawn column X. Row y0 + R of the Frame then holds the
+// glyph colour where lit_rows[R] is set, else the shadow where lit_rows[R - 1]
+// is set one column to the left, else what was there before. Only the
+// characters that reach a drawn column touch the sets; the others would have
+// been clipped entirely.
 #include <array>
 #include <cstddef>
 #include <cstring>

@@ -10,11 +10,12 @@
 
 #include "player/mixer.h"
 
-// frames frames from out, reading the sample's data at the 32.32 position q, which moves
-// by step (the step's two's complement when backward) after every frame.
-// gains: the left-right pair of the first frame. Steady gains stay; ramp
-// gains grow by change after every frame and are left as they are after the
-// last one.
+// A run adds `frames` frames into the area starting at `out`. It reads the
+// sample's data at the 32.32 position q, which moves by `step` after every
+// frame (a backward run passes the step's two's complement). `gains` holds
+// the left and right gain of the first frame: a steady run keeps them, a ramp
+// adds `change` to them after every frame and leaves them as they are after
+// the last one.
 using MixRun = uint64_t (*)(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step,
                             MixFrame* gains, MixFrame change);
 

@@ -146,7 +146,7 @@ enum class LoadFailure : uint8_t {
   not_xm,                // the header does not start with "Exte"
   short_header,          // the source ends inside the 336-byte header
   old_version,           // before 0x0102
-  too_many_channels,     // more than 32 channels
+  too_many_channels,     // more than 255 channels (up to 255 load; those beyond 32 are dropped)
   no_channels,           // 0 channels
   bad_header_size,       // a header size moves before the start or far past the end
   too_many_samples,      // an instrument with more than 16 samples

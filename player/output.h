@@ -41,8 +41,9 @@ extern int16_t output_buffer[output_block_count * output_block_values];
 extern WAVEHDR output_header;  // the whole buffer as one block looping without end
 extern BlockStatus block_status[output_block_count];
 
-// Used by the thread that renders (the caller of player_play during the
-// pre-fill, then the feeder thread alone), so not shared at any one time.
+// Used only by the thread that renders: the caller of player_play while it
+// fills the buffer before playback starts, the feeder thread after that.
+// The two never render at the same time, so these need no lock.
 extern uint32_t render_block_index;      // the block rendered next, 0..15
 extern uint64_t output_frames_rendered;  // frames rendered since playback start
 

@@ -52,10 +52,11 @@ uint32_t player_resume(void);
  * for later playbacks and renders too. */
 void player_set_volume(uint32_t volume);
 
-/* Of the block being heard (on the device), or of the block the last frame
- * rendered belongs to (after player_load): the mean absolute 16-bit output
- * value over its 1024 frames, left in the high 16 bits and right in the low
- * 16, each 0..32768. 0 when nothing is loaded. */
+/* The level of the sound: the mean absolute 16-bit output value over one
+ * block of 1024 frames, left in the high 16 bits and right in the low 16,
+ * each 0..32768. The block is the one being heard on the device, or after
+ * player_load the one that the last frame rendered belongs to. 0 when
+ * nothing is loaded. */
 uint32_t player_get_level(void);
 
 /* The song time in milliseconds: on the device at the end of the block being

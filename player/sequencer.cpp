@@ -175,7 +175,8 @@ void sequencer_tick(Module* song) {
     if (song->next_row >= 0) song->row = song->next_row;
     song->next_order = -1;
     song->next_row = -1;
-    // A break to a row that the pattern now entered does not have starts it from its top.
+    // A break names a row of the pattern it goes to; when that pattern is
+    // shorter than the row, play starts from the pattern's first row.
     const int32_t rows = pattern_rows(current_pattern(*song));
     if (song->row >= rows) song->row = 0;
     sequencer_process_row(song);

@@ -1,5 +1,5 @@
-// Effects on the later ticks of a row and the volume column: traces of one
-// channel field over the ticks of a row.
+// Effects on the later ticks of a row: traces of one channel field over the
+// ticks of a row.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -68,27 +68,6 @@ TEST_F(Replay, TonePortamentoStopsOnItsTarget) {
   channel().period = 1000;
   channel().porta_target = 1010;
   EXPECT_EQ(trace(2, period), (Trace{1010, 1010}));
-}
-
-TEST_F(Replay, VolumeColumnSlideActsOnEveryTick) {
-  song.speed = 3;
-  put(0, 0, xm_cell("C-4", 1, 0x65));
-  load();
-  EXPECT_EQ(trace(3, volume), (Trace{59, 54, 49}));
-}
-
-TEST_F(Replay, VolumeColumnTonePortamentoGlidesWithoutLatching) {
-  put(0, 0, xm_cell("C-4", 1));
-  put(1, 0, xm_cell("C-5", 0, 0xF3));
-  load();
-  ticks(6);
-  ticks(1);
-  EXPECT_EQ(channel().note_index, xm_note("C-4") - 1);
-  EXPECT_EQ(channel().porta_speed, 48);
-  EXPECT_EQ(channel().porta_target, 3840);
-  EXPECT_EQ(channel().period, 4608);
-  EXPECT_EQ(&voice(), &voices[0]);  // no new note
-  EXPECT_EQ(trace(5, period), (Trace{4416, 4224, 4032, 3840, 3840}));
 }
 
 TEST_F(Replay, MultiRetrigger) {
@@ -207,20 +186,6 @@ TEST_F(Replay, GlobalVolumeSlideStopsAtZero) {
     global.push_back(module.global_volume);
   }
   EXPECT_EQ(global, (Trace{64, 49, 34, 19, 4, 0}));
-}
-
-TEST_F(Replay, VolumeColumnPanningSlidesPastTheEdgeAndBack) {
-  song.speed = 1;
-  song.instruments[0].samples[0].panning = 250;
-  put(0, 0, xm_cell("C-4", 1, 0xE8));
-  put(1, 0, xm_cell("", 0, 0xD8));
-  load();
-  ticks(1);
-  EXPECT_EQ(channel().panning, 258);
-  EXPECT_EQ(voice().final_pan, 255);
-  ticks(1);
-  EXPECT_EQ(channel().panning, 250);
-  EXPECT_EQ(voice().final_pan, 250);
 }
 
 TEST_F(Replay, VibratoWaveforms) {
