@@ -156,6 +156,14 @@ class IntroPage(WebTest):
         time.sleep(0.3)
         self.assertEqual(page.evaluate('QuintavellPage.framesShown'), shown, 'pictures after the end')
 
+    def test_a_bad_control_is_refused_in_the_programs_words(self):
+        page = self.open('index.html?ticks=abc')
+        self.assertTrue(page.wait_for('window.quintavell && window.quintavell.phase === "failed"', 30))
+        self.assertEqual(page.evaluate('window.quintavell.status'), 2)
+        self.assertIn('quintavell: QUINTAVELL_TICKS="abc": expected a whole number',
+                      page.evaluate('document.getElementById("notice").textContent'))
+        self.assertEqual(page.evaluate('QuintavellPage.framesShown'), 0)
+
 
 class PlayerPage(WebTest):
     def status(self, page):

@@ -87,6 +87,7 @@ const QuintavellPage = (() => {
       ++this.framesShown;
     },
     framesShown: 0,
+    lastError: '',  // the program's last line on stderr
 
     showCursor(shown) {
       if (this.canvas) this.canvas.style.cursor = shown ? '' : 'none';
@@ -185,7 +186,10 @@ const QuintavellPage = (() => {
           Module.FS.mkdir(outFolder);
         }],
         print: (text) => console.log(text),
-        printErr: (text) => console.warn(text),
+        printErr: (text) => {
+          console.warn(text);
+          self.lastError = text;
+        },
       }, extra);
     },
 
