@@ -24,7 +24,7 @@ struct ClockedDevice {
 // Takes as many bytes as real time has played since the start, every 5 ms,
 // but at most 4096 bytes a time: after a stall (the machine busy) it catches
 // up at the pace the feeder thread renders, so it never overtakes it.
-void run_clock(WaveDevice* device) {
+void run_clock(SoundDevice* device) {
   auto* state = static_cast<ClockedDevice*>(device->backend_state);
   const uint32_t frame_bytes = device->format.nBlockAlign;
   const uint32_t rate = device->format.nSamplesPerSec;
@@ -37,18 +37,18 @@ void run_clock(WaveDevice* device) {
     uint64_t frames_due = static_cast<uint64_t>(elapsed.count()) * rate / 1000000;  // 10^6 microseconds a second
     if (frames_done >= frames_due) continue;
     uint64_t frames = std::min<uint64_t>(frames_due - frames_done, chunk_bytes / frame_bytes);
-    uint32_t taken = wave_device_pull(device, chunk, static_cast<uint32_t>(frames * frame_bytes));
+    uint32_t taken = sound_device_pull(device, chunk, static_cast<uint32_t>(frames * frame_bytes));
     if (state->writes && taken > 0) wav_file_append(&state->wav, chunk, taken);
     frames_done += frames;
   }
 }
 
-void clocked_begin(WaveDevice* device, ClockedDevice* state) {
+void clocked_begin(SoundDevice* device, ClockedDevice* state) {
   device->backend_state = state;
   state->clock = std::thread(run_clock, device);
 }
 
-void clocked_stop(WaveDevice* device) {
+void clocked_stop(SoundDevice* device) {
   auto* state = static_cast<ClockedDevice*>(device->backend_state);
   state->stopping.store(true);
   state->clock.join();
@@ -56,12 +56,12 @@ void clocked_stop(WaveDevice* device) {
   delete state;
 }
 
-bool null_start(WaveDevice* device, const char*) {
+bool null_start(SoundDevice* device, const char*) {
   clocked_begin(device, new ClockedDevice);
   return true;
 }
 
-bool wav_start(WaveDevice* device, const char* path) {
+bool wav_start(SoundDevice* device, const char* path) {
   auto* state = new ClockedDevice;
   state->writes = true;
   if (!wav_file_create(&state->wav, path, device->format)) {
@@ -74,5 +74,5 @@ bool wav_start(WaveDevice* device, const char* path) {
 
 }  // namespace
 
-const WaveBackend wave_backend_null = {"null", null_start, clocked_stop, nullptr};
-const WaveBackend wave_backend_wav = {"wav:", wav_start, clocked_stop, nullptr};
+const SoundBackend sound_backend_null = {"null", null_start, clocked_stop, nullptr};
+const SoundBackend sound_backend_wav = {"wav:", wav_start, clocked_stop, nullptr};

@@ -9,20 +9,20 @@
 
 #include "platform/win32.h"
 
-struct WaveDevice;
+struct SoundDevice;
 
 // A back end starts its own pulling of sound at open and ends it at close.
-struct WaveBackend {
+struct SoundBackend {
   const char* name;  // the QUINTAVELL_AUDIO value; "wav:" is followed by the file name
-  bool (*start)(WaveDevice* device, const char* argument);
-  void (*stop)(WaveDevice* device);                        // no pull after it returns
-  void (*queued)(WaveDevice* device, const WAVEHDR* header);  // may be null
+  bool (*start)(SoundDevice* device, const char* argument);
+  void (*stop)(SoundDevice* device);                        // no pull after it returns
+  void (*queued)(SoundDevice* device, const WAVEHDR* header);  // may be null
 };
 
-struct WaveDevice {
+struct SoundDevice {
   std::mutex lock;  // the queue and the position: app threads and the back end's thread
   WAVEFORMATEX format{};
-  const WaveBackend* backend = nullptr;
+  const SoundBackend* backend = nullptr;
   void* backend_state = nullptr;
   WAVEHDR* head = nullptr;  // queue of written headers, linked through lpNext
   WAVEHDR* tail = nullptr;
@@ -34,11 +34,11 @@ struct WaveDevice {
 
 // Plays up to count bytes of the queue into out (count a multiple of the
 // frame size); returns the bytes taken, 0 while paused or with nothing queued.
-uint32_t wave_device_pull(WaveDevice* device, uint8_t* out, uint32_t count);
+uint32_t sound_device_pull(SoundDevice* device, uint8_t* out, uint32_t count);
 
-extern const WaveBackend wave_backend_sdl;  // in a browser wave_backend_web instead
-extern const WaveBackend wave_backend_web;
-extern const WaveBackend wave_backend_null;
-extern const WaveBackend wave_backend_wav;
+extern const SoundBackend sound_backend_sdl;  // in a browser sound_backend_web instead
+extern const SoundBackend sound_backend_web;
+extern const SoundBackend sound_backend_null;
+extern const SoundBackend sound_backend_wav;
 // The back end a test has put in place of the chosen one, or null.
-extern std::atomic<const WaveBackend*> wave_backend_override;
+extern std::atomic<const SoundBackend*> sound_backend_override;

@@ -12,8 +12,8 @@ namespace {
 constexpr Uint16 sdl_buffer_frames = 512;  // 512 frames = 11.6 ms at 44,100 Hz: a fine-grained position
 
 void SDLCALL sdl_fill(void* user, Uint8* stream, int length) {
-  auto* device = static_cast<WaveDevice*>(user);
-  uint32_t taken = wave_device_pull(device, stream, static_cast<uint32_t>(length));
+  auto* device = static_cast<SoundDevice*>(user);
+  uint32_t taken = sound_device_pull(device, stream, static_cast<uint32_t>(length));
   // Silence for 8-bit PCM is the middle value 128, for 16-bit 0.
   std::memset(stream + taken, device->format.wBitsPerSample == 8 ? 128 : 0, length - taken);
 }
@@ -36,7 +36,7 @@ void quiet_alsa() {
     reinterpret_cast<int (*)(Handler)>(set_handler)(alsa_says_nothing);
 }
 
-bool sdl_start(WaveDevice* device, const char*) {
+bool sdl_start(SoundDevice* device, const char*) {
   quiet_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};
@@ -56,11 +56,11 @@ bool sdl_start(WaveDevice* device, const char*) {
   return true;
 }
 
-void sdl_stop(WaveDevice* device) {
+void sdl_stop(SoundDevice* device) {
   SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device->backend_state)));
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
 
-const WaveBackend wave_backend_sdl = {"sdl", sdl_start, sdl_stop, nullptr};
+const SoundBackend sound_backend_sdl = {"sdl", sdl_start, sdl_stop, nullptr};

@@ -29,7 +29,7 @@ struct Pump {
   std::atomic<bool> stopping{false};
 };
 
-void run_pump(WaveDevice* device) {
+void run_pump(SoundDevice* device) {
   auto* pump = static_cast<Pump*>(device->backend_state);
   const uint32_t frame_bytes = device->format.nBlockAlign;
   const uint32_t wanted = ring_frames_ahead * frame_bytes;
@@ -40,7 +40,7 @@ void run_pump(WaveDevice* device) {
     while (filled < wanted) {
       uint32_t at = written % ring_bytes;
       uint32_t room = std::min(wanted - filled, ring_bytes - at) / frame_bytes * frame_bytes;
-      uint32_t taken = wave_device_pull(device, ring + at, room);
+      uint32_t taken = sound_device_pull(device, ring + at, room);
       if (taken == 0) break;
       written += taken;
       filled += taken;
@@ -49,7 +49,7 @@ void run_pump(WaveDevice* device) {
   }
 }
 
-bool web_start(WaveDevice* device, const char*) {
+bool web_start(SoundDevice* device, const char*) {
   // What the page may still hold of an earlier device is dropped.
   counters[1].store(counters[0].load());
   auto* pump = new Pump;
@@ -61,7 +61,7 @@ bool web_start(WaveDevice* device, const char*) {
   return true;
 }
 
-void web_stop(WaveDevice* device) {
+void web_stop(SoundDevice* device) {
   auto* pump = static_cast<Pump*>(device->backend_state);
   pump->stopping.store(true);
   pump->thread.join();
@@ -71,4 +71,4 @@ void web_stop(WaveDevice* device) {
 
 }  // namespace
 
-const WaveBackend wave_backend_web = {"web", web_start, web_stop, nullptr};
+const SoundBackend sound_backend_web = {"web", web_start, web_stop, nullptr};

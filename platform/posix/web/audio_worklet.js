@@ -1,6 +1,6 @@
 // The sound device's last step, on the browser's audio thread: reads the
 // device's bytes from the ring in the program's shared memory, as the pump
-// thread (wave_out_web.cpp) has written them, and counts what it has read.
+// thread (platform/posix/sound/web.cpp) has written them, and counts what it has read.
 // Silence while the ring is empty.
 class QuintavellDevice extends AudioWorkletProcessor {
   constructor(options) {

@@ -12,28 +12,28 @@
 #include "platform/posix/sound/device.h"
 #include "platform/posix/stand_in.h"
 
-std::atomic<const WaveBackend*> wave_backend_override{nullptr};
+std::atomic<const SoundBackend*> sound_backend_override{nullptr};
 
 namespace {
 
-bool refuse_start(WaveDevice*, const char*) { return false; }
-void nothing_to_stop(WaveDevice*) {}
+bool refuse_start(SoundDevice*, const char*) { return false; }
+void nothing_to_stop(SoundDevice*) {}
 // "none": as if the machine had no sound device.
-constexpr WaveBackend wave_backend_none = {"none", refuse_start, nothing_to_stop, nullptr};
+constexpr SoundBackend sound_backend_none = {"none", refuse_start, nothing_to_stop, nullptr};
 
 // The first is the system's own sound: SDL's, or the page's in a browser.
 #if defined(__EMSCRIPTEN__)
-const WaveBackend* const named_backends[] = {&wave_backend_web, &wave_backend_null, &wave_backend_wav,
-                                             &wave_backend_none};
+const SoundBackend* const named_backends[] = {&sound_backend_web, &sound_backend_null, &sound_backend_wav,
+                                             &sound_backend_none};
 #else
-const WaveBackend* const named_backends[] = {&wave_backend_sdl, &wave_backend_null, &wave_backend_wav,
-                                             &wave_backend_none};
+const SoundBackend* const named_backends[] = {&sound_backend_sdl, &sound_backend_null, &sound_backend_wav,
+                                             &sound_backend_none};
 #endif
 
 // The back end a QUINTAVELL_AUDIO value names, with the text after its name
 // ("wav:FILE"); null for a value that names none of them.
-const WaveBackend* backend_named(const char* setting, const char** argument) {
-  for (const WaveBackend* backend : named_backends) {
+const SoundBackend* backend_named(const char* setting, const char** argument) {
+  for (const SoundBackend* backend : named_backends) {
     size_t length = std::strlen(backend->name);
     bool takes_argument = backend->name[length - 1] == ':';
     if (std::strncmp(setting, backend->name, length) == 0 && (takes_argument || setting[length] == '\0')) {
@@ -46,9 +46,9 @@ const WaveBackend* backend_named(const char* setting, const char** argument) {
 
 // The back end that QUINTAVELL_AUDIO names (the system's when unset) and the
 // text after its name; null for a value that names none of them.
-const WaveBackend* chosen_backend(const char** argument) {
+const SoundBackend* chosen_backend(const char** argument) {
   *argument = "";
-  if (const WaveBackend* backend = wave_backend_override.load()) return backend;
+  if (const SoundBackend* backend = sound_backend_override.load()) return backend;
   const char* setting = std::getenv("QUINTAVELL_AUDIO");
   if (setting == nullptr) return named_backends[0];
   return backend_named(setting, argument);
@@ -70,7 +70,7 @@ bool format_supported(const WAVEFORMATEX* format) {
          format->nAvgBytesPerSec == format->nSamplesPerSec * format->nBlockAlign;
 }
 
-WaveDevice* device_of(HWAVEOUT handle) { return reinterpret_cast<WaveDevice*>(handle); }
+SoundDevice* device_of(HWAVEOUT handle) { return reinterpret_cast<SoundDevice*>(handle); }
 
 // The laps a header plays once it reaches the head of the queue (an empty
 // one is done after its first).
@@ -81,7 +81,7 @@ uint32_t laps_of(const WAVEHDR* header) {
 }
 
 // Takes the head off the queue as done; the device lock is held.
-void finish_head(WaveDevice* device) {
+void finish_head(SoundDevice* device) {
   WAVEHDR* done = device->head;
   device->head = done->lpNext;
   if (device->head == nullptr) device->tail = nullptr;
@@ -95,7 +95,7 @@ void finish_head(WaveDevice* device) {
 
 std::string wave_out_names() {
   std::string names;
-  for (const WaveBackend* backend : named_backends) {
+  for (const SoundBackend* backend : named_backends) {
     const bool last = backend == named_backends[std::size(named_backends) - 1];
     const std::string name = backend->name;
     names += (names.empty() ? "" : last ? " or " : ", ") + (name.back() == ':' ? name + "FILE" : name);
@@ -105,12 +105,12 @@ std::string wave_out_names() {
 
 bool wave_out_names_device(const char* setting, const char** file) {
   const char* argument = "";
-  const WaveBackend* backend = backend_named(setting, &argument);
-  *file = backend == &wave_backend_wav ? argument : nullptr;
+  const SoundBackend* backend = backend_named(setting, &argument);
+  *file = backend == &sound_backend_wav ? argument : nullptr;
   return backend != nullptr;
 }
 
-uint32_t wave_device_pull(WaveDevice* device, uint8_t* out, uint32_t count) {
+uint32_t sound_device_pull(SoundDevice* device, uint8_t* out, uint32_t count) {
   std::lock_guard<std::mutex> hold(device->lock);
   uint32_t taken = 0;
   while (taken < count && !device->paused && device->head != nullptr) {
@@ -136,9 +136,9 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT device_id, LPCWAVEFORMATEX for
   if (!format_supported(format)) return WAVERR_BADFORMAT;
   stand_in_settings();  // a program that has read no control yet ends here on a bad QUINTAVELL_AUDIO
   const char* argument;
-  const WaveBackend* backend = chosen_backend(&argument);
+  const SoundBackend* backend = chosen_backend(&argument);
   if (backend == nullptr) return MMSYSERR_NODRIVER;
-  WaveDevice* device = new WaveDevice;
+  SoundDevice* device = new SoundDevice;
   device->format = *format;
   device->format.cbSize = 0;
   device->backend = backend;
@@ -159,7 +159,7 @@ MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT siz
 }
 
 MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
-  WaveDevice* device = device_of(handle);
+  SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   {
@@ -183,7 +183,7 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
 }
 
 MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
-  WaveDevice* device = device_of(handle);
+  SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (time == nullptr || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> hold(device->lock);
@@ -193,7 +193,7 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
 }
 
 MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
-  WaveDevice* device = device_of(handle);
+  SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> hold(device->lock);
   device->paused = true;
@@ -201,7 +201,7 @@ MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
 }
 
 MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
-  WaveDevice* device = device_of(handle);
+  SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> hold(device->lock);
   device->paused = false;
@@ -209,7 +209,7 @@ MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
 }
 
 MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
-  WaveDevice* device = device_of(handle);
+  SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> hold(device->lock);
   while (device->head != nullptr) finish_head(device);
@@ -219,7 +219,7 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
 }
 
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
-  WaveDevice* device = device_of(handle);
+  SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> hold(device->lock);
@@ -229,7 +229,7 @@ MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT s
 }
 
 MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
-  WaveDevice* device = device_of(handle);
+  SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   {
     std::lock_guard<std::mutex> hold(device->lock);
