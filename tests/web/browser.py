@@ -207,6 +207,12 @@ class Page:
         node = self.command('DOM.querySelector', nodeId=document, selector=selector)['nodeId']
         self.command('DOM.setFileInputFiles', nodeId=node, files=[os.path.abspath(p) for p in paths])
 
+    def drop_files(self, x, y, paths):
+        """Drags these files onto the page at x, y and drops them, as from a file manager."""
+        data = {'items': [], 'files': [os.path.abspath(p) for p in paths], 'dragOperationsMask': 1}
+        for kind in ('dragEnter', 'dragOver', 'drop'):
+            self.command('Input.dispatchDragEvent', type=kind, x=x, y=y, data=data)
+
     def screenshot(self, path):
         data = self.command('Page.captureScreenshot', format='png')['data']
         with open(path, 'wb') as out:

@@ -193,6 +193,17 @@ class PlayerPage(WebTest):
         page.evaluate('document.getElementById("pause").click()')
         self.assertTrue(page.wait_for(f'window.quintavell.time > {paused_at + 300}', 5))
 
+    def test_dropped_files_queue_up_and_next_plays_the_next(self):
+        page = self.open('player.html')
+        self.assertTrue(page.wait_for('window.quintavell && window.quintavell.ready', 30))
+        page.drop_files(400, 130, [song, os.path.join(corpus, 'm_rhino_sting.xm')])
+        self.assertTrue(page.wait_for('window.quintavell.title === "Neon Drift"', 10))
+        self.assertEqual(page.evaluate('document.getElementById("queue").innerText.split("\\n")'),
+                         ['music.xm', 'm_rhino_sting.xm'])
+        page.evaluate('document.getElementById("next").click()')
+        self.assertTrue(page.wait_for('window.quintavell.title === "rhino sting"', 10))
+        self.assertTrue(page.evaluate('document.getElementById("next").disabled'))
+
     def test_a_damaged_file_shows_the_loaders_reason(self):
         page = self.open('player.html')
         self.assertTrue(page.wait_for('window.quintavell && window.quintavell.ready', 30))
