@@ -5,7 +5,9 @@ measured in the same run.
     bench/web/browser_speed.py [WEB_BUILD] [BUILD]   (default build/web and build)
 
 Prints the size of each page's .wasm and .js (as built and gzipped), the
-intro's frames per second in the browser, and how many times faster than real
+intro's frames per second in the browser and the main thread's work per
+frame (drawing, conversion and the canvas: what limits the rate when the
+display does not), and how many times faster than real
 time the player renders each song offline in the browser and in the
 desktop's quintavell-play (--wav to /dev/null), with their ratio.
 """
@@ -42,11 +44,12 @@ def intro_fps(b, origin, seconds=10):
     page = b.open(f'{origin}/index.html?ticks=1&audio=null')
     page.wait_for('window.quintavell && window.quintavell.phase === "running"', 30)
     time.sleep(2)
-    first, start = page.evaluate('QuintavellPage.framesShown'), time.monotonic()
+    sample = '[QuintavellPage.framesShown, QuintavellPage.busyMs]'
+    (first, busy_first), start = page.evaluate(sample), time.monotonic()
     time.sleep(seconds)
-    last, end = page.evaluate('QuintavellPage.framesShown'), time.monotonic()
+    (last, busy_last), end = page.evaluate(sample), time.monotonic()
     page.press('Escape', 'Escape', 27)
-    return (last - first) / (end - start)
+    return (last - first) / (end - start), (busy_last - busy_first) / max(1, last - first)
 
 
 def browser_render(page, path):
@@ -85,7 +88,8 @@ def main():
     server = serve.serve_in_background(os.path.abspath(web_build))
     origin = f'http://127.0.0.1:{server.server_address[1]}'
     with browser.Browser() as b:
-        print(f'\nintro: {intro_fps(b, origin):.1f} frames a second in the browser')
+        fps, busy = intro_fps(b, origin)
+        print(f'\nintro: {fps:.1f} frames a second in the browser, {busy:.2f} ms of main-thread work a frame')
         page = b.open(f'{origin}/player.html')
         page.wait_for('window.quintavell && window.quintavell.ready', 30)
         print(f'\nrender {render_seconds} s offline: times faster than real time')

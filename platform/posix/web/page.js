@@ -88,6 +88,10 @@ const QuintavellPage = (() => {
     },
     framesShown: 0,
     lastError: '',  // the program's last line on stderr
+    // Milliseconds the program has run on the main thread between its
+    // sleeps (for the benchmark), and when it last woke.
+    busyMs: 0,
+    awake: null,
 
     showCursor(shown) {
       if (this.canvas) this.canvas.style.cursor = shown ? '' : 'none';
@@ -97,7 +101,13 @@ const QuintavellPage = (() => {
     // the milliseconds asked for. A hidden page gets no frames: it waits a
     // frame's time instead.
     sleep(milliseconds, waitFrame, wakeUp) {
-      const after = () => (milliseconds > 0 ? setTimeout(wakeUp, milliseconds) : wakeUp());
+      const now = performance.now();
+      if (this.awake !== null) this.busyMs += now - this.awake;
+      const resume = () => {
+        this.awake = performance.now();
+        wakeUp();
+      };
+      const after = () => (milliseconds > 0 ? setTimeout(resume, milliseconds) : resume());
       if (waitFrame && !document.hidden) requestAnimationFrame(after);
       else if (waitFrame) setTimeout(after, 16);
       else after();
