@@ -162,6 +162,8 @@ TEST(PlayOptions, WavToStdoutIsTheSameFileWithItsSizesInTheHeader) {
   // Through a pipe: the header cannot be rewritten later, so it holds the sizes from the start.
   Outcome piped = run(play_exe + " --wav - " + song + " | cat");
   EXPECT_EQ(piped.output, file);
+  ASSERT_EQ(run(play_exe + " --ticks " + dir + "/ticks.txt " + song).status, 0);
+  EXPECT_EQ(run(play_exe + " --ticks - " + song).output, read_text(dir + "/ticks.txt"));
 }
 
 TEST(PlayOptions, SeveralFilesIntoADirectoryGiveOneFilePerSong) {
