@@ -18,6 +18,8 @@
 #include "display/converter_forms.h"
 #include "intro/intro.h"
 
+using namespace intro;
+
 namespace {
 
 constexpr size_t frame_bytes = sizeof(frame);  // 640 x 480 x 4 = 1,228,800

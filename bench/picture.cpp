@@ -7,6 +7,8 @@
 
 #include "intro/intro.h"
 
+using namespace intro;
+
 namespace {
 
 // The program's start-up, up to the pictures: stars, wave tables, artwork.

@@ -4,6 +4,8 @@
 
 #include "intro/intro.h"
 
+namespace intro {
+
 int32_t bar_phase_top = 0;
 int32_t bar_phase_bottom = colour_cycle_length;
 
@@ -32,3 +34,5 @@ void intro_advance_bars() {
   bar_phase_bottom -= 6;  // colours move right 6 pixels per frame
   if (bar_phase_bottom < 0) bar_phase_bottom = colour_cycle_length;
 }
+
+}  // namespace intro

@@ -4,5 +4,5 @@
 #include "platform/win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return intro_main();
+  return intro::intro_main();
 }

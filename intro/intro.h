@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace intro {
+
 constexpr int32_t frame_width = 640;
 constexpr int32_t frame_height = 480;
 constexpr int32_t wave_length = 720;       // entries of fast_wave and slow_wave
@@ -77,3 +79,5 @@ void intro_draw_frame();
 // The entry point: -1 when the display cannot be opened; otherwise the
 // process ends through ExitProcess(0).
 int32_t intro_main();
+
+}  // namespace intro

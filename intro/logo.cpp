@@ -3,6 +3,8 @@
 
 #include "intro/intro.h"
 
+namespace intro {
+
 namespace {
 
 constexpr uint32_t channels = 0x00FFFFFF;  // red, green and blue of a pixel
@@ -35,3 +37,5 @@ void intro_draw_logo(int32_t w) {
     }
   }
 }
+
+}  // namespace intro

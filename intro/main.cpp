@@ -6,6 +6,8 @@
 #include "platform/win32.h"
 #include "player/player.h"
 
+namespace intro {
+
 void intro_draw_frame() {
   intro_draw_bars();
   // Rows 51 to 428, between the bars: the band the stars, logo and text fly in.
@@ -40,3 +42,5 @@ int32_t intro_main() {
   player_play(nullptr, 0, 0);
   ExitProcess(0);
 }
+
+}  // namespace intro

@@ -5,6 +5,8 @@
 
 #include "intro/intro.h"
 
+namespace intro {
+
 namespace {
 
 uint32_t logo_pixels[252 * 48];
@@ -51,3 +53,5 @@ void intro_read_pictures() {
   read_picture(module, 102, font_picture);
   read_picture(module, 103, caption_picture);
 }
+
+}  // namespace intro

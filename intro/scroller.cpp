@@ -20,6 +20,8 @@
 
 #include "intro/intro.h"
 
+namespace intro {
+
 const char scroll_text[scroll_text_length] = {
 #include "scroll_text.inc"
 };
@@ -182,3 +184,5 @@ void intro_advance_scroll() {
   scroll_x -= 2;
   if (old + glyph_size * scroll_text_length < 0) scroll_x = frame_width;  // the text has left the screen
 }
+
+}  // namespace intro

@@ -5,6 +5,8 @@
 
 #include "intro/intro.h"
 
+namespace intro {
+
 Star stars[star_count];
 
 namespace {
@@ -50,3 +52,5 @@ void intro_draw_stars(int32_t w) {
     }
   }
 }
+
+}  // namespace intro

@@ -4,6 +4,8 @@
 
 #include "intro/intro.h"
 
+namespace intro {
+
 uint32_t frame[frame_width * frame_height];
 
 uint32_t random_seed;
@@ -82,3 +84,5 @@ Rgb intro_fetch_pixel(const Picture& picture, int32_t x, int32_t y) {
   return {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
           static_cast<uint8_t>(pixel)};
 }
+
+}  // namespace intro

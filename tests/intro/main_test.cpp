@@ -13,6 +13,8 @@
 #include "platform/testing/sound_device.h"
 #include "tests/support/alloc_counter.h"
 
+using namespace intro;
+
 namespace {
 
 class FrameLoopTest : public testing::Test {

@@ -9,6 +9,8 @@
 
 #include "intro/intro.h"
 
+using namespace intro;
+
 // A colour no effect draws: pixels that keep it were not touched.
 constexpr uint32_t untouched = 0x00ABCDEF;
 

@@ -11,6 +11,8 @@
 #include "platform/testing/process.h"
 #include "platform/posix/bitmap_file.h"
 
+using namespace intro;
+
 namespace {
 
 struct PictureCase {

@@ -7,6 +7,8 @@
 
 #include "intro/intro.h"
 
+using namespace intro;
+
 namespace {
 
 struct WaveRow {

@@ -22,6 +22,8 @@
 #include "intro/intro.h"
 #include "platform/posix/bitmap_file.h"
 
+using namespace intro;
+
 namespace {
 
 constexpr int scale = 2;  // the X screen is twice the intro's 640 x 480
