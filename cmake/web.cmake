@@ -46,6 +46,19 @@ function(quintavell_web_page target page js_name)
   list(JOIN runtime "," runtime_list)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${js_name} SUFFIX .js
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # ASYNCIFY instruments only the direct calls on the way to the one
+  # import that sleeps (no Sleep on the main thread comes through a
+  # function pointer), so the mixer and the converters stay as they are; a
+  # sleeping main thread keeps its unwound calls in 64 KB.
+  # Four workers made in advance: threads start only from those, since the
+  # main thread cannot wait for a new one; at most three run at once (the
+  # feeder, the sound pump or the clock of null and wav:, and the one ending
+  # while the next module starts).
+  # 128 MB of memory, fixed: memory that grows makes every access from the
+  # page's script check for a new buffer. Modules of tens of megabytes fit
+  # (the heap keeps samples as 16-bit values: 8-bit ones take twice their size).
+  # EXIT_RUNTIME: ExitProcess ends the program and the page hears of it;
+  # INVOKE_RUN=0: the page starts main itself, after the click.
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=[web_page_sleep]"
     -sGLOBAL_BASE=65536 -sPTHREAD_POOL_SIZE=4 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
