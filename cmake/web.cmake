@@ -56,12 +56,14 @@ function(quintavell_web_page target page js_name)
   # while the next module starts).
   # 128 MB of memory, fixed: memory that grows makes every access from the
   # page's script check for a new buffer. Modules of tens of megabytes fit
-  # (the heap keeps samples as 16-bit values: 8-bit ones take twice their size).
+  # (the heap keeps samples as 16-bit values: 8-bit ones take twice their
+  # size); beyond, malloc answers null (ABORTING_MALLOC=0), and a load fails
+  # with "out of memory" as on the desktop, instead of the program aborting.
   # EXIT_RUNTIME: ExitProcess ends the program and the page hears of it;
   # INVOKE_RUN=0: the page starts main itself, after the click.
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=[web_page_sleep]"
-    -sGLOBAL_BASE=65536 -sPTHREAD_POOL_SIZE=4 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
+    -sGLOBAL_BASE=65536 -sPTHREAD_POOL_SIZE=4 -sINITIAL_MEMORY=134217728 -sABORTING_MALLOC=0 -sTOTAL_STACK=1048576
     -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web,worker
     "-sEXPORTED_FUNCTIONS=[${export_list}]"
     "-sEXPORTED_RUNTIME_METHODS=[${runtime_list}]"
