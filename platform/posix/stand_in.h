@@ -23,6 +23,7 @@ struct StandInSettings {
   char capture_file[512] = {};
   bool capture_failed = false;    // a capture could not be written: the exit status is 1
   bool says_when_silent = false;  // the program says in one line when it runs without sound
+  bool keep_presented = false;    // a test run: each presented picture is kept for read-back
 };
 // A bad value of a control ends the program here, with status 2.
 StandInSettings& stand_in_settings();

@@ -14,7 +14,9 @@ void throw_exit(UINT status) { throw PlatformExit{status}; }
 
 StandInSettings& test_run_settings() {
   video_choose("headless");
-  return stand_in_settings();
+  StandInSettings& settings = stand_in_settings();
+  settings.keep_presented = true;
+  return settings;
 }
 
 void platform_test_reset() {
