@@ -3,6 +3,7 @@
 // Started at first use. Its events are turned into messages in sdl_events.cpp.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -200,17 +201,31 @@ void present(VideoWindow* handle, const uint8_t* pixels, int pitch, int x, int y
     video->texture_format = texture_format;
     if (!video->texture) return;
   }
+  // The picture's one copy: into the texture.
   SDL_UpdateTexture(video->texture, nullptr, pixels, pitch);
-  SDL_SetRenderDrawColor(video->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(video->renderer);
-  if (fullscreen) {
-    SDL_RenderSetLogicalSize(video->renderer, width, height);  // scaled, aspect kept
-    SDL_RenderCopy(video->renderer, video->texture, nullptr, nullptr);
-  } else {
-    SDL_RenderSetLogicalSize(video->renderer, 0, 0);
-    SDL_Rect target{x, y, width, height};
-    SDL_RenderCopy(video->renderer, video->texture, nullptr, &target);
+  int screen_width = 0, screen_height = 0;
+  SDL_GetRendererOutputSize(video->renderer, &screen_width, &screen_height);
+  SDL_Rect target{x, y, width, height};
+  if (fullscreen) {  // scaled to the screen, aspect kept, centred
+    const float scale = std::min(static_cast<float>(screen_width) / static_cast<float>(width),
+                                 static_cast<float>(screen_height) / static_cast<float>(height));
+    target.w = static_cast<int>(static_cast<float>(width) * scale);
+    target.h = static_cast<int>(static_cast<float>(height) * scale);
+    target.x = (screen_width - target.w) / 2;
+    target.y = (screen_height - target.h) / 2;
   }
+  // Black only where the picture does not reach (nothing, where it fills
+  // the screen), rather than the whole screen under it.
+  const SDL_Rect around[] = {
+      {0, 0, screen_width, target.y},
+      {0, target.y + target.h, screen_width, screen_height - (target.y + target.h)},
+      {0, target.y, target.x, target.h},
+      {target.x + target.w, target.y, screen_width - (target.x + target.w), target.h},
+  };
+  SDL_SetRenderDrawColor(video->renderer, 0, 0, 0, 255);
+  for (const SDL_Rect& area : around)
+    if (area.w > 0 && area.h > 0) SDL_RenderFillRect(video->renderer, &area);
+  SDL_RenderCopy(video->renderer, video->texture, nullptr, &target);
   SDL_RenderPresent(video->renderer);
 }
 
