@@ -6,6 +6,10 @@
 #   headless          no window (QUINTAVELL_VIDEO=headless)
 #   xvfb-default      full screen on Xvfb (no GPU) with SDL's default renderer
 #   xvfb-software     the same with SDL_RENDER_DRIVER=software
+#   xvfb-native       the software renderer showing its picture through the X
+#                     server's own image calls (SDL_FRAMEBUFFER_ACCELERATION=0)
+#                     instead of through an OpenGL texture, which SDL uses by
+#                     default and which without a GPU is drawn on the CPU too
 # Usage: bench/intro_cpu.sh [BUILD_DIR] [FRAMES] [SCREEN]
 #   (defaults: build, 900 frames, a 1024x768 screen for Xvfb)
 set -e
@@ -48,7 +52,10 @@ if command -v Xvfb >/dev/null; then
   done
   display=":$(head -n1 "$work/display")"
   measure xvfb-default env -u QUINTAVELL_VIDEO -u SDL_RENDER_DRIVER -u WAYLAND_DISPLAY DISPLAY="$display"
-  measure xvfb-software env -u QUINTAVELL_VIDEO -u WAYLAND_DISPLAY DISPLAY="$display" SDL_RENDER_DRIVER=software
+  measure xvfb-software env -u QUINTAVELL_VIDEO -u WAYLAND_DISPLAY -u SDL_FRAMEBUFFER_ACCELERATION \
+    DISPLAY="$display" SDL_RENDER_DRIVER=software
+  measure xvfb-native env -u QUINTAVELL_VIDEO -u WAYLAND_DISPLAY DISPLAY="$display" SDL_RENDER_DRIVER=software \
+    SDL_FRAMEBUFFER_ACCELERATION=0
 else
   echo "Xvfb is not installed: no window figures (tools/install-deps.sh installs it)" >&2
 fi
