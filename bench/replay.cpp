@@ -1,7 +1,8 @@
 // The replay engine on the 32-channel stress module (bench/data/stress32.xm):
 // a whole second of music rendered in memory by the block renderer
 // (sequencer, mixer and conversion), and the sequencer's share alone, one
-// second's worth of ticks with every channel's effects and hand-over.
+// second's worth of ticks with every channel's effects and hand-over; and
+// the song's length, a dry run of its position rules, against its load.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "player/module.h"
 #include "player/output.h"
 #include "player/playback.h"
+#include "player/player.h"
 #include "player/sequencer.h"
 
 namespace {
@@ -61,6 +63,34 @@ void BM_SequencerOneSecondOfTicks(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SequencerOneSecondOfTicks)->Unit(benchmark::kMicrosecond);
+
+std::vector<uint8_t> file_bytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Loading a song, and loading it and asking its length: the difference is
+// the dry run (arg 0: the intro's song, 1:21; arg 1: the stress module).
+void load_and_maybe_measure(benchmark::State& state, bool measure) {
+  const std::vector<uint8_t> bytes =
+      file_bytes(state.range(0) == 0 ? QUINTAVELL_SOURCE_DIR "/resources/music.xm" : QUINTAVELL_SOURCE_DIR "/bench/data/stress32.xm");
+  uint32_t length = 0;
+  for (auto _ : state) {
+    player_stop();
+    if (!load(bytes)) {
+      state.SkipWithError("the module does not load");
+      return;
+    }
+    if (measure) length = player_song_length_ms();
+    benchmark::DoNotOptimize(length);
+  }
+  player_stop();
+  state.counters["song_ms"] = length;
+}
+void BM_Load(benchmark::State& state) { load_and_maybe_measure(state, false); }
+void BM_LoadAndSongLength(benchmark::State& state) { load_and_maybe_measure(state, true); }
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAndSongLength)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
