@@ -113,8 +113,10 @@ void file_read(void* destination, uint32_t count) {
     } else if (wanted >= buffer_bytes) {
       got = read_at_position(out, wanted);
     } else {
+      // No more than the file holds: a read that would find its end costs one more call.
       file_reader.buffer_start = file_reader.position;
-      file_reader.buffer_fill = read_at_position(file_reader.buffer, buffer_bytes);
+      file_reader.buffer_fill = read_at_position(file_reader.buffer, left < buffer_bytes ? static_cast<uint32_t>(left)
+                                                                                        : buffer_bytes);
       if (file_reader.buffer_fill == 0) break;  // the file ended early: the rest reads as zeros
       continue;
     }
