@@ -9,10 +9,13 @@ intro) and QUINTAVELL_PLAY_EXE (quintavell-play) in the environment. Exit
 status 77 (skipped) when there is no Chromium.
 """
 import base64
+import functools
+import http.server
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -29,6 +32,11 @@ play_exe = os.environ.get('QUINTAVELL_PLAY_EXE',
                           os.path.join(source_dir, 'build', 'player', 'cli', 'quintavell-play'))
 corpus = os.path.join(source_dir, 'tests', 'data', 'xm')
 song = os.path.join(source_dir, 'resources', 'music.xm')
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 def read(path):
@@ -155,6 +163,20 @@ class IntroPage(WebTest):
         shown = page.evaluate('QuintavellPage.framesShown')
         time.sleep(0.3)
         self.assertEqual(page.evaluate('QuintavellPage.framesShown'), shown, 'pictures after the end')
+
+    def test_without_the_isolation_headers_the_page_says_what_it_needs(self):
+        # A plain server: no Cross-Origin-Opener-Policy, no Cross-Origin-Embedder-Policy.
+        plain = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', 0), functools.partial(QuietHandler, directory=web_build))
+        threading.Thread(target=plain.serve_forever, daemon=True).start()
+        try:
+            page = self.browser.open(f'http://127.0.0.1:{plain.server_address[1]}/index.html')
+            notice = 'document.getElementById("notice").textContent'
+            self.assertTrue(page.wait_for(f'document.readyState === "complete" && {notice}.includes("isolation")', 30))
+            self.assertIn('tools/web/serve.py', page.evaluate(notice))
+        finally:
+            plain.shutdown()
+            plain.server_close()
 
     def test_a_bad_control_is_refused_in_the_programs_words(self):
         page = self.open('index.html?ticks=abc')

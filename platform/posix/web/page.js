@@ -204,6 +204,15 @@ const QuintavellPage = (() => {
     },
 
     controls,
+
+    // Without cross-origin isolation the program's threads cannot start:
+    // what to tell the user then, or '' when the page can run.
+    unableToRun() {
+      if (window.crossOriginIsolated) return '';
+      return 'This page needs a server that sends the cross-origin isolation headers ' +
+             '(Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy), for example ' +
+             'tools/web/serve.py; opened from the disk or another server it cannot run.';
+    },
   };
   return page;
 })();
