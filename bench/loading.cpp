@@ -16,6 +16,8 @@
 #include "player/module.h"
 #include "tests/support/costly_modules.h"
 
+using namespace player;
+
 namespace {
 
 namespace fs = std::filesystem;

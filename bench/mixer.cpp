@@ -14,6 +14,8 @@
 #include "player/mixer.h"
 #include "player/mixer_forms.h"
 
+using namespace player;
+
 namespace {
 
 constexpr uint32_t sample_frames = 4096;

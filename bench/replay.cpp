@@ -15,6 +15,8 @@
 #include "player/player.h"
 #include "player/sequencer.h"
 
+using namespace player;
+
 namespace {
 
 constexpr int blocks_per_second = 43;  // 43 x 1024 = 44,032 frames, a second within 0.2 %

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+namespace player {
+
 struct BlockConversion {
   const char* name;
   uint32_t (*convert)(int16_t* out);  // returns the level: left mean << 16 | right mean
@@ -26,3 +28,5 @@ extern const BlockConversion block_conversion_avx2;  // 16 values a pass
 std::span<const BlockConversion* const> block_conversions();
 // The form output_convert_block uses from now on (tests compare them).
 void block_conversion_use(const BlockConversion* form);
+
+}  // namespace player

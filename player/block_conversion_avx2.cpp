@@ -10,6 +10,8 @@
 #include "player/mixer.h"
 #include "player/output.h"
 
+namespace player {
+
 #define AVX2 __attribute__((target("avx2")))
 
 namespace {
@@ -53,5 +55,7 @@ AVX2 uint32_t convert(int16_t* out) {
 }  // namespace
 
 const BlockConversion block_conversion_avx2 = {"avx2", convert};
+
+}  // namespace player
 
 #endif

@@ -7,6 +7,8 @@
 #include "player/mixer.h"
 #include "player/module.h"
 
+namespace player {
+
 // Work requested from the hand-over to the voice.
 enum UpdateFlag : uint8_t {
   update_frequency = 1,  // recompute the step from period and period_offset
@@ -95,3 +97,5 @@ void pitch_set_step(Voice* voice, uint32_t frequency);
 // The frequency step of the hand-over: the voice's step from period and
 // period_offset, unchanged when their sum is 0.
 void pitch_update_step(Voice* voice, int32_t period, int32_t period_offset);
+
+}  // namespace player

@@ -8,6 +8,8 @@
 #include "player/channel.h"
 #include "player/module.h"
 
+namespace player {
+
 // One effect handler: the channel, its cell of the current row (parameter,
 // and the volume byte that the note delay replays), the channel's sample and
 // instrument for this tick, and the module.
@@ -77,3 +79,5 @@ inline void period_slide(Channel& channel, int32_t delta) {
 inline int32_t limited_volume(const Channel& channel) {
   return channel.volume < 0 ? 0 : channel.volume > 64 ? 64 : channel.volume;
 }
+
+}  // namespace player

@@ -7,6 +7,8 @@
 #include "player/envelopes.h"
 #include "player/sequencer.h"
 
+namespace player {
+
 bool position_jump_mark;
 RowEntryState row_entry_state;
 
@@ -246,3 +248,5 @@ const EffectHandler first_tick_effects[first_tick_effect_count] = {
     nullptr,                  // W
     extra_fine_porta,         // X
 };
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #include "player/effects.h"
 #include "player/sequencer.h"
 
+namespace player {
+
 namespace {
 
 // Vibrato and tremolo magnitudes by the low two bits of their control.
@@ -261,3 +263,5 @@ const EffectHandler later_tick_effects[later_tick_effect_count] = {
     nullptr,                  // S
     tremor,                   // T
 };
+
+}  // namespace player

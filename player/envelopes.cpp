@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace player {
+
 namespace {
 
 // Where one envelope keeps its state in the Channel and its shape in the Instrument.
@@ -158,3 +160,5 @@ void envelope_set_position(Channel& channel, const Instrument& instrument, uint1
   channel.volume_envelope_value = channel.volume_envelope_level >> 16;
   channel.volume_envelope_point = i + 1;
 }
+
+}  // namespace player

@@ -4,6 +4,8 @@
 #include "player/channel.h"
 #include "player/module.h"
 
+namespace player {
+
 enum class EnvelopeKind : uint8_t { volume, panning };
 
 // Advances the chosen envelope of the channel by one tick and requests the
@@ -24,3 +26,5 @@ int32_t autovibrato_wave(uint8_t type, int32_t position);
 // Effect L: moves the volume envelope to tick position `tick`; past the
 // second-last point it holds the last point's value.
 void envelope_set_position(Channel& channel, const Instrument& instrument, uint16_t tick);
+
+}  // namespace player

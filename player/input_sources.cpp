@@ -7,6 +7,8 @@
 
 #include "player/module.h"
 
+namespace player {
+
 InputSource input_source;
 MemoryReader memory_reader;
 bool input_source_too_large;
@@ -221,3 +223,5 @@ void input_source_select(int32_t mode, uintptr_t second) {
   if (kind == 0) resource_module = reinterpret_cast<HMODULE>(second);
   if (kind == 1) memory_reader.size = second;
 }
+
+}  // namespace player

@@ -7,6 +7,8 @@
 
 #include "player/module.h"
 
+namespace player {
+
 static_assert(std::endian::native == std::endian::little, "XM values are read in place as little-endian");
 
 Module module;
@@ -399,3 +401,5 @@ int module_load(Module* loaded) {
   if (version >= current_version) return read_current_layout(loaded, stored_patterns, stored_channels);
   return read_older_layout(loaded, stored_patterns, stored_channels, version == short_pattern_header_version);
 }
+
+}  // namespace player

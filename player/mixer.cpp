@@ -12,6 +12,8 @@
 
 #include "player/mixer_forms.h"
 
+namespace player {
+
 Voice voices[voice_count];
 MixFrame accumulation[mix_frames_max];
 
@@ -314,3 +316,5 @@ void mixer_mix(MixFrame* first, int32_t frame_count) {
   for (Voice& v : voices)
     if (v.sample != nullptr) mix_voice(&v, first, static_cast<uint32_t>(frame_count));
 }
+
+}  // namespace player

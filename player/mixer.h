@@ -6,6 +6,8 @@
 
 #include "player/module.h"
 
+namespace player {
+
 struct Voice {
   uint32_t index;              // own number 0..63
   int32_t final_volume;        // hand-over only
@@ -42,3 +44,5 @@ extern MixFrame accumulation[mix_frames_max];
 // Adds all 64 voices, in index order, into frame_count (1..1024) frames
 // starting at first.
 void mixer_mix(MixFrame* first, int32_t frame_count);
+
+}  // namespace player

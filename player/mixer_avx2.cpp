@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace player {
+
 #define AVX2 __attribute__((target("avx2")))
 
 namespace {
@@ -214,5 +216,7 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
 }  // namespace
 
 const MixerForm mixer_form_avx2 = {"avx2", mix<false>, mix<true>};
+
+}  // namespace player
 
 #endif

@@ -10,6 +10,8 @@
 
 #include "player/mixer.h"
 
+namespace player {
+
 // A run adds `frames` frames into the area starting at `out`. It reads the
 // sample's data at the 32.32 position q, which moves by `step` after every
 // frame (a backward run passes the step's two's complement). `gains` holds
@@ -50,3 +52,5 @@ extern const MixerForm mixer_form_avx2;
 std::span<const MixerForm* const> mixer_forms();
 // The form mixer_mix uses from now on (tests and benchmarks compare them).
 void mixer_use_form(const MixerForm* form);
+
+}  // namespace player

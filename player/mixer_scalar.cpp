@@ -2,6 +2,8 @@
 // two frames a pass, ramp gains frame by frame.
 #include "player/mixer_forms.h"
 
+namespace player {
+
 namespace {
 
 uint64_t steady(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
@@ -48,3 +50,5 @@ uint64_t ramp(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint6
 }  // namespace
 
 const MixerForm mixer_form_scalar = {"scalar", steady, ramp};
+
+}  // namespace player

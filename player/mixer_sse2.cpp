@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace player {
+
 #define SSE2 __attribute__((target("sse2")))
 
 namespace {
@@ -106,5 +108,7 @@ SSE2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
 }  // namespace
 
 const MixerForm mixer_form_sse2 = {"sse2", mix<false>, mix<true>};
+
+}  // namespace player
 
 #endif

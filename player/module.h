@@ -7,6 +7,8 @@
 
 #include "platform/win32.h"
 
+namespace player {
+
 // One unpacked pattern cell, the layout of an XM note.
 struct Cell {
   uint8_t note;          // 0 none, 1..96 C-0..B-7, 97 key off; as read
@@ -189,3 +191,5 @@ extern MemoryReader memory_reader;
 // file), sets the read position to 0 and keeps the second argument: the
 // module handle of a resource or the size of a memory block.
 void input_source_select(int32_t mode, uintptr_t second);
+
+}  // namespace player

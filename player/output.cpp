@@ -20,6 +20,8 @@
 #include "player/playback.h"
 #include "player/sequencer.h"
 
+namespace player {
+
 alignas(64) int16_t output_buffer[output_block_count * output_block_values];
 WAVEHDR output_header;
 BlockStatus block_status[output_block_count];
@@ -258,3 +260,5 @@ DWORD WINAPI output_feeder_thread(LPVOID) {
     }
   }
 }
+
+}  // namespace player

@@ -7,6 +7,8 @@
 
 #include "platform/win32.h"
 
+namespace player {
+
 constexpr int output_block_frames = 1024;
 constexpr int output_block_count = 16;
 constexpr int output_channels = 2;  // stereo, left value first
@@ -68,3 +70,5 @@ void output_convert_block(uint32_t block);
 // The feeder thread: every 5 ms renders each block the device has finished
 // playing, until output_stop is set. The parameter is not used.
 DWORD WINAPI output_feeder_thread(LPVOID unused);
+
+}  // namespace player

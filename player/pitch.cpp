@@ -6,6 +6,8 @@
 #include "player/channel.h"
 #include "player/player.h"
 
+namespace player {
+
 Channel channels[channel_max];
 
 namespace {
@@ -73,3 +75,5 @@ void pitch_update_step(Voice* voice, int32_t period, int32_t period_offset) {
   uint32_t frequency = pitch_frequency(period, period_offset);
   if (frequency != 0) pitch_set_step(voice, frequency);
 }
+
+}  // namespace player

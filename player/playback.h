@@ -7,6 +7,8 @@
 #include "platform/win32.h"
 #include "player/player.h"
 
+namespace player {
+
 // What the device plays and the render writes: PCM, 2 channels,
 // PLAYER_FRAME_RATE frames a second, 16 bits: 4 bytes a frame.
 constexpr WAVEFORMATEX player_output_format = {WAVE_FORMAT_PCM, 2, PLAYER_FRAME_RATE, PLAYER_FRAME_RATE * 4, 4, 16, 0};
@@ -48,3 +50,5 @@ uint32_t render_time();
 uint32_t render_position();
 // The speed and BPM of the block the last frame rendered lies in.
 uint32_t render_tempo();
+
+}  // namespace player

@@ -17,7 +17,9 @@
 #include "player/sequencer.h"
 #include "player/song_flow.h"
 
-PlayFailure player_failure;
+using namespace player;
+
+PlayFailure player::player_failure;
 
 namespace {
 
@@ -30,9 +32,9 @@ constexpr DWORD loop_without_end = 0xFFFFFFFFu;  // 2^32 - 1 laps of 372 ms: ove
 
 }  // namespace
 
-int32_t playback_start_order;
+int32_t player::playback_start_order;
 
-int32_t player_prepare(const void* source) {
+int32_t player::player_prepare(const void* source) {
   const int32_t start_order = playback_start_order;
   playback_start_order = 0;
   std::fill(std::begin(voices), std::end(voices), Voice{});

@@ -12,7 +12,9 @@
 #include "player/player.h"
 #include "player/sequencer.h"
 
-bool render_loaded;
+using namespace player;
+
+bool player::render_loaded;
 
 namespace {
 
@@ -63,7 +65,7 @@ int32_t player_load(const void* source, uintptr_t second, int32_t mode) {
   return 1;
 }
 
-void render_release() {
+void player::render_release() {
   render_loaded = false;
   block_used = output_block_frames;
   frames_delivered = 0;
@@ -100,18 +102,18 @@ int32_t player_seek_order(int32_t order) {
   return 1;
 }
 
-uint32_t render_level() {
+uint32_t player::render_level() {
   return block_used == output_block_frames && frames_delivered == 0 ? 0 : block_status[block_slot].level.load();
 }
 
 // 882 frames make 20 ms, as for the song time on the device.
-uint32_t render_time() { return static_cast<uint32_t>(frames_delivered * 20 / 882); }
+uint32_t player::render_time() { return static_cast<uint32_t>(frames_delivered * 20 / 882); }
 
-uint32_t render_tempo() {
+uint32_t player::render_tempo() {
   return block_used == output_block_frames && frames_delivered == 0 ? 0 : block_status[block_slot].tempo.load();
 }
 
-uint32_t render_position() {
+uint32_t player::render_position() {
   if (frames_delivered == 0) return 0;
   // After a seek the block in hand is gone; the last frame was still the old block's.
   return block_position_at(std::max(block_used, 1) - 1);

@@ -7,6 +7,8 @@
 #include "player/envelopes.h"
 #include "player/voice_update.h"
 
+namespace player {
+
 namespace {
 
 const Instrument no_instrument{};  // every slot empty: its notes play the empty sample
@@ -190,3 +192,5 @@ void sequencer_tick(Module* song) {
     song->pattern_delay = 0;
   }
 }
+
+}  // namespace player

@@ -8,6 +8,8 @@
 #include "player/channel.h"
 #include "player/module.h"
 
+namespace player {
+
 // Advances the song by one tick: a row pass on the first tick of a row, a
 // tick pass on the others. Called whenever the frames of a tick are done.
 void sequencer_tick(Module* song);
@@ -36,3 +38,5 @@ Sample& channel_sample(const Instrument& instrument, const Channel& channel);
 
 // Orders in use: song_length, but never past the 256 entries of the order table.
 inline int32_t sequencer_order_count(const Module& song) { return song.song_length < 256 ? song.song_length : 256; }
+
+}  // namespace player

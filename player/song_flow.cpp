@@ -10,6 +10,8 @@
 
 #include "player/sequencer.h"
 
+namespace player {
+
 namespace {
 
 constexpr uint8_t effect_jump = 0x0B;   // B
@@ -234,3 +236,5 @@ const SongFlow* song_flow_of_loaded() {
 }
 
 void song_flow_forget() { flow_kept = false; }
+
+}  // namespace player

@@ -16,6 +16,8 @@
 #include "player/module.h"
 #include "player/player.h"
 
+namespace player {
+
 struct SongFlow {
   bool ends;                   // false when the first pass had not ended within the limits below
   uint64_t first_pass_frames;  // from the start to the first return
@@ -45,3 +47,5 @@ bool song_flow_walk(const Module& song, SongFlow* flow);
 const SongFlow* song_flow_of_loaded();
 // Forgets the kept flow; player_load calls it.
 void song_flow_forget();
+
+}  // namespace player

@@ -2,6 +2,8 @@
 #include "player/player.h"
 #include "player/song_flow.h"
 
+using namespace player;
+
 uint32_t player_song_length_ms() {
   const SongFlow* flow = song_flow_of_loaded();
   if (flow == nullptr || !flow->ends) return 0;

@@ -9,6 +9,8 @@
 
 #include "player/envelopes.h"
 
+namespace player {
+
 namespace {
 
 // The voice fields a note start hands to the twin: final_volume through ramp_step_left.
@@ -86,3 +88,5 @@ void channel_update_voice(Channel& channel, Sample& sample, const Instrument& in
   if (channel.update_flags & update_restart) voice_start(channel, empty_sample);
   if (channel.update_flags & update_frequency) pitch_update_step(channel.voice, channel.period, channel.period_offset);
 }
+
+}  // namespace player

@@ -5,6 +5,8 @@
 #include "player/channel.h"
 #include "player/module.h"
 
+namespace player {
+
 void channel_update_voice(Channel& channel, Sample& sample, const Instrument& instrument,
                           const Module& song);
 
@@ -15,3 +17,5 @@ int32_t voice_final_volume(int32_t volume, int32_t envelope, int32_t fadeout, in
 // Channel panning P swung by the panning envelope value E: P + (E - 32) x
 // ((128 - |P - 128|) >> 5), limited to 0..255.
 int32_t voice_final_pan(int32_t panning, int32_t envelope);
+
+}  // namespace player

@@ -2,6 +2,8 @@
 // byte's high nibble chooses what it does, the low nibble is the amount.
 #include "player/effects.h"
 
+namespace player {
+
 namespace {
 
 using VolumeColumnHandler = void (*)(Channel& channel, uint8_t volume_byte);
@@ -76,3 +78,5 @@ void volume_column_row(Channel& channel, uint8_t volume_byte) {
 void volume_column_tick(Channel& channel, uint8_t volume_byte) {
   column_dispatch(volume_column_later_ticks, channel, volume_byte);
 }
+
+}  // namespace player

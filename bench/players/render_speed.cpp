@@ -26,6 +26,8 @@
 #include <xmp.h>
 #endif
 
+using namespace player;
+
 namespace {
 
 constexpr int32_t rate = 44100;

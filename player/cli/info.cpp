@@ -10,6 +10,8 @@
 #include "player/player.h"
 #include "player/sequencer.h"
 
+using namespace player;
+
 namespace {
 
 constexpr size_t names_shown = 4;  // the first few sample names

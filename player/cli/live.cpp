@@ -17,6 +17,8 @@
 #include "player/player.h"
 #include "player/sequencer.h"
 
+using namespace player;
+
 namespace {
 
 constexpr int refresh_ms = 50;       // the status line is redrawn 20 times a second

@@ -19,6 +19,8 @@
 #include "player/playback.h"
 #include "player/sequencer.h"
 
+using namespace player;
+
 namespace {
 
 constexpr uint32_t frame_bytes = player_output_format.nBlockAlign;  // two 16-bit values

@@ -5,6 +5,8 @@
 #include "player/cli/cli.h"
 #include "player/song_flow.h"
 
+using namespace player;
+
 namespace {
 
 constexpr double frames_per_second = PLAYER_FRAME_RATE;

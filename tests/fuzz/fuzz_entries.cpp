@@ -14,6 +14,8 @@
 #include "player/song_flow.h"
 #include "tools/xm_writer/xm_writer.h"
 
+using namespace player;
+
 namespace {
 
 // 6 x 1024 frames, 0.14 s at 44,100 frames a second, or fewer blocks once

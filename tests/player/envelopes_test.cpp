@@ -6,6 +6,8 @@
 #include "player/envelopes.h"
 #include "tests/player/replay_fixture.h"
 
+using namespace player;
+
 namespace {
 
 using Trace = std::vector<int>;

@@ -13,6 +13,8 @@
 #include "player/module.h"
 #include "tools/xm_writer/xm_writer.h"
 
+using namespace player;
+
 // Opens the source of the given kind, reads the header and loads.
 inline int load_from(const void* source, int32_t mode, uintptr_t second) {
   input_source_select(mode, second);

@@ -10,6 +10,8 @@
 #include "player/mixer.h"
 #include "player/mixer_forms.h"
 
+using namespace player;
+
 namespace {
 
 // A sample block as the loader leaves it: the values, then three more that

@@ -7,6 +7,8 @@
 
 #include "player/mixer.h"
 
+using namespace player;
+
 namespace {
 
 constexpr uint32_t one = 0;  // step_fraction of a step of exactly 1.0

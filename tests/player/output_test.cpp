@@ -12,6 +12,8 @@
 #include "tests/player/sound_fixture.h"
 #include "tests/support/alloc_counter.h"
 
+using namespace player;
+
 namespace {
 
 using OutputTest = SoundTest;

@@ -5,6 +5,8 @@
 
 #include "player/channel.h"
 
+using namespace player;
+
 namespace {
 
 Sample with_finetune(int8_t finetune) {

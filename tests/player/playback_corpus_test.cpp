@@ -16,6 +16,8 @@
 #include "tests/support/alloc_counter.h"
 #include "tests/support/render_in_memory.h"
 
+using namespace player;
+
 namespace {
 
 constexpr int64_t minute_frames = 60 * 44100;

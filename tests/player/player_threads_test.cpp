@@ -19,6 +19,8 @@
 #include "player/player.h"
 #include "tools/xm_writer/xm_writer.h"
 
+using namespace player;
+
 namespace {
 
 constexpr int32_t memory_mode = 1;

@@ -7,6 +7,8 @@
 #include "player/playback.h"
 #include "tests/player/sound_fixture.h"
 
+using namespace player;
+
 extern "C" int c_interface_render(const void* bytes, size_t size, int16_t* out, uint32_t frames, char* title,
                                   size_t title_size);
 

@@ -15,6 +15,8 @@
 #include "tests/support/render_in_memory.h"
 #include "tools/xm_writer/xm_writer.h"
 
+using namespace player;
+
 class Replay : public ::testing::Test {
  protected:
   XmModule song;

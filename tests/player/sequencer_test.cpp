@@ -8,6 +8,8 @@
 #include "player/sequencer.h"
 #include "tests/player/replay_fixture.h"
 
+using namespace player;
+
 namespace {
 
 using Position = std::pair<int, int>;  // order, row

@@ -10,6 +10,8 @@
 #include "player/song_flow.h"
 #include "tests/player/replay_fixture.h"
 
+using namespace player;
+
 namespace {
 
 constexpr uint64_t tick = 882;  // frames of a tick at 125 BPM

@@ -18,6 +18,8 @@
 #include "player/player.h"
 #include "tools/xm_writer/xm_writer.h"
 
+using namespace player;
+
 // A looping square wave on channel 0 from row 0, so that every block holds
 // sound; `bpm` sets the tick length.
 inline std::vector<uint8_t> tone_module(const std::string& name = "tone", uint16_t bpm = 125) {

@@ -5,6 +5,8 @@
 #include "player/voice_update.h"
 #include "tests/player/replay_fixture.h"
 
+using namespace player;
+
 namespace {
 
 TEST_F(Replay, FinalVolumeIsRoundedToNearestEven) {

@@ -9,6 +9,8 @@
 #include "player/player.h"
 #include "player/sequencer.h"
 
+using namespace player;
+
 namespace {
 
 constexpr int32_t block_frames = 1024;  // the output's block: the mixer is never called across one

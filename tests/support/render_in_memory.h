@@ -9,6 +9,8 @@
 
 #include "player/mixer.h"
 
+using namespace player;
+
 // Loads an XM file image into the player's records and starts its playback
 // state, as playback start does; false when the module does not load.
 bool render_load(const std::vector<uint8_t>& bytes);
