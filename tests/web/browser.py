@@ -2,8 +2,10 @@
 only: a browser with a fresh profile, pages opened in it, script evaluated in
 them, keys pressed, files given to a file chooser and screenshots taken."""
 import base64
+import ctypes
 import json
 import os
+import signal
 import shutil
 import socket
 import struct
@@ -23,6 +25,17 @@ def find_chromium():
         if found:
             return found
     return None
+
+
+def end_with_parent():
+    """In the child before Chromium starts: Linux ends it when the test process
+    dies, so that a test killed by its time limit leaves no browser behind."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        pr_set_pdeathsig = 1
+        libc.prctl(pr_set_pdeathsig, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass  # not Linux: close() is the only way out
 
 
 class WebSocket:
@@ -107,7 +120,7 @@ class Browser:
         if os.geteuid() == 0:
             flags.insert(0, '--no-sandbox')  # Chromium refuses its sandbox to root
         self.process = subprocess.Popen([self.chromium] + flags, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=subprocess.DEVNULL, preexec_fn=end_with_parent)
         port_file = os.path.join(self.profile, 'DevToolsActivePort')
         deadline = time.monotonic() + 30
         while not (os.path.exists(port_file) and len(open(port_file).read().split()) >= 2):
