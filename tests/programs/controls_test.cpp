@@ -9,23 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/run_program.h"
+
 namespace {
-
-struct Outcome {
-  int status;          // -1 when a signal ended it
-  std::string output;  // stdout and stderr together
-};
-
-Outcome run(const std::string& command) {
-  Outcome result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 size_t lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -71,7 +57,7 @@ TEST(Controls, EveryBadValueIsNamedAndEndsTheProgramBeforeItRuns) {
     SCOPED_TRACE(setting);
     std::remove(first_frame.c_str());
     const bool sets_capture = std::string(c.variable) == "QUINTAVELL_CAPTURE";
-    const Outcome r = run("env QUINTAVELL_VIDEO=headless QUINTAVELL_AUDIO=null QUINTAVELL_ESCAPE_AFTER=3 " +
+    const ProgramRun r = run_program("env QUINTAVELL_VIDEO=headless QUINTAVELL_AUDIO=null QUINTAVELL_ESCAPE_AFTER=3 " +
                           (sets_capture ? "" : "QUINTAVELL_CAPTURE=1:" + first_frame + " ") + setting +
                           " timeout 20 '" QUINTAVELL_EXE "'");
     EXPECT_EQ(r.status, 2) << r.output;
@@ -82,7 +68,7 @@ TEST(Controls, EveryBadValueIsNamedAndEndsTheProgramBeforeItRuns) {
   std::remove(first_frame.c_str());
 
   // The player on the command line reads the same controls.
-  const Outcome play = run("env QUINTAVELL_AUDIO=garbage timeout 20 '" QUINTAVELL_PLAY_EXE "' '" QUINTAVELL_SOURCE_DIR
+  const ProgramRun play = run_program("env QUINTAVELL_AUDIO=garbage timeout 20 '" QUINTAVELL_PLAY_EXE "' '" QUINTAVELL_SOURCE_DIR
                            "/resources/music.xm' </dev/null");
   EXPECT_EQ(play.status, 2) << play.output;
   EXPECT_NE(play.output.find("QUINTAVELL_AUDIO=\"garbage\""), std::string::npos) << play.output;
@@ -90,7 +76,7 @@ TEST(Controls, EveryBadValueIsNamedAndEndsTheProgramBeforeItRuns) {
 
 TEST(Controls, ACaptureThatCannotBeWrittenMakesTheStatusNonZero) {
   // /dev/full opens, then refuses every byte.
-  const Outcome r = run("env QUINTAVELL_VIDEO=headless QUINTAVELL_AUDIO=null QUINTAVELL_ESCAPE_AFTER=3"
+  const ProgramRun r = run_program("env QUINTAVELL_VIDEO=headless QUINTAVELL_AUDIO=null QUINTAVELL_ESCAPE_AFTER=3"
                         " QUINTAVELL_CAPTURE=2:/dev/full timeout 20 '" QUINTAVELL_EXE "'");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(lines(r.output), 1u) << r.output;

@@ -10,25 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 namespace {
 
 const std::string music = std::string(QUINTAVELL_SOURCE_DIR) + "/resources/music.xm";
-
-struct Outcome {
-  int status;
-  std::string output;  // stdout and stderr together
-};
-
-Outcome run(const std::string& command) {
-  Outcome result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -40,10 +26,10 @@ TEST(Examples, RenderToWavWritesWhatQuintavellPlayWrites) {
   for (const std::string seconds : {"3", "0.7"}) {
     const std::string ours = testing::TempDir() + "example_" + seconds + ".wav";
     const std::string cli = testing::TempDir() + "cli_" + seconds + ".wav";
-    const Outcome rendered = run(std::string(QUINTAVELL_EXAMPLE_RENDER_TO_WAV) + " " + music + " " + ours + " " + seconds);
+    const ProgramRun rendered = run_program(std::string(QUINTAVELL_EXAMPLE_RENDER_TO_WAV) + " " + music + " " + ours + " " + seconds);
     ASSERT_EQ(rendered.status, 0) << rendered.output;
     EXPECT_NE(rendered.output.find("\"Neon Drift\""), std::string::npos) << rendered.output;
-    ASSERT_EQ(run(std::string(QUINTAVELL_PLAY_EXE) + " --wav " + cli + " --seconds " + seconds + " " + music).status, 0);
+    ASSERT_EQ(run_program(std::string(QUINTAVELL_PLAY_EXE) + " --wav " + cli + " --seconds " + seconds + " " + music).status, 0);
     const std::vector<uint8_t> expected = read_file(cli);
     ASSERT_GT(expected.size(), 44u);
     EXPECT_TRUE(read_file(ours) == expected) << seconds << " s";
@@ -63,18 +49,18 @@ TEST(Examples, RenderToWavNamesWhatFails) {
       {music + " /nonexistent/dir/x.wav 1", 1, "x.wav: cannot be created"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = run(example + " " + c.arguments);
+    const ProgramRun outcome = run_program(example + " " + c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;
   }
 }
 
 TEST(Examples, PlayUntilEnterPlaysAndStopsOnEnter) {
-  const Outcome played = run("echo | env QUINTAVELL_AUDIO=null " + std::string(QUINTAVELL_EXAMPLE_PLAY_UNTIL_ENTER) + " " + music);
+  const ProgramRun played = run_program("echo | env QUINTAVELL_AUDIO=null " + std::string(QUINTAVELL_EXAMPLE_PLAY_UNTIL_ENTER) + " " + music);
   EXPECT_EQ(played.status, 0) << played.output;
   EXPECT_NE(played.output.find("Playing \"Neon Drift\""), std::string::npos) << played.output;
   EXPECT_NE(played.output.find("Stopped after"), std::string::npos) << played.output;
-  const Outcome missing = run("echo | env QUINTAVELL_AUDIO=null " + std::string(QUINTAVELL_EXAMPLE_PLAY_UNTIL_ENTER) + " /no/such.xm");
+  const ProgramRun missing = run_program("echo | env QUINTAVELL_AUDIO=null " + std::string(QUINTAVELL_EXAMPLE_PLAY_UNTIL_ENTER) + " /no/such.xm");
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_NE(missing.output.find("/no/such.xm: not an XM module"), std::string::npos) << missing.output;
 }

@@ -10,27 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/run_program.h"
+
 namespace {
-
-struct Outcome {
-  int status;          // -1 when a signal ended it
-  std::string output;  // stdout and stderr together
-};
-
-Outcome run(const std::string& command) {
-  Outcome result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 TEST(MissingDevices, NoDisplayEndsAtOnceWithOneLine) {
   // timeout: the fault this guards against is a run that never ends.
-  const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u QUINTAVELL_VIDEO -u SDL_VIDEODRIVER"
+  const ProgramRun r = run_program("env -u DISPLAY -u WAYLAND_DISPLAY -u QUINTAVELL_VIDEO -u SDL_VIDEODRIVER"
                         " QUINTAVELL_AUDIO=null timeout 20 '" QUINTAVELL_EXE "'");
   EXPECT_EQ(r.status, 255) << r.output;  // WinMain's -1, as when the screen cannot be set up
   EXPECT_EQ(r.output,
@@ -46,7 +32,7 @@ TEST(MissingDevices, NoSoundDeviceIsOneLineAndASilentRun) {
   for (const std::string& machine : {"SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=" + no_card,
                                     std::string("SDL_AUDIODRIVER=no_such_driver")}) {
     SCOPED_TRACE(machine);
-    const Outcome r = run("env -u QUINTAVELL_AUDIO QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=20 " + machine +
+    const ProgramRun r = run_program("env -u QUINTAVELL_AUDIO QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=20 " + machine +
                           " timeout 20 '" QUINTAVELL_EXE "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "quintavell: no sound device; running silent\n");

@@ -18,26 +18,11 @@
 #include <vector>
 
 #include "tools/xm_writer/xm_writer.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 const std::string play_exe = QUINTAVELL_PLAY_EXE;
-
-struct Outcome {
-  int status;          // the exit status, or 128 + the signal that ended it
-  std::string output;  // stdout and stderr together
-};
-
-Outcome run(const std::string& command) {
-  Outcome result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
 
 std::string read_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -88,7 +73,7 @@ TEST(PlayOptions, StandardFormsOfTheOptions) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(out);
-    Outcome r = run("QUINTAVELL_AUDIO=null " + play_exe + " " + c.arguments + " </dev/null");
+    ProgramRun r = run_program("QUINTAVELL_AUDIO=null " + play_exe + " " + c.arguments + " </dev/null");
     if (c.bytes == 0) {
       EXPECT_EQ(r.status, 1) << c.arguments << "\n" << r.output;
       EXPECT_NE(r.output.find("--wav: No such file"), std::string::npos) << r.output;
@@ -129,7 +114,7 @@ TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
       {play_exe + " --wav " + dir + "/x.wav --seconds 86400 " + song, 1, "longer than a WAV file holds"},
   };
   for (const auto& c : cases) {
-    Outcome r = run(c.command + " </dev/null");
+    ProgramRun r = run_program(c.command + " </dev/null");
     EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.command << "\n" << r.output;
     EXPECT_EQ(r.output.rfind("quintavell-play: ", 0), 0u) << r.output;
@@ -139,13 +124,13 @@ TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
 }
 
 TEST(PlayOptions, HelpListsEveryOptionAndKeyAndVersionNamesTheProgram) {
-  Outcome help = run(play_exe + " --help");
+  ProgramRun help = run_program(play_exe + " --help");
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"--wav", "--ticks", "--ticks-limit", "--seconds", "--loop", "--start", "--info", "--quiet",
                            "--help", "--version", "-q", "space", "+ and -", "arrows", "n and p", "Escape",
                            "QUINTAVELL_AUDIO", "Exit status"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
-  Outcome version = run(play_exe + " --version");
+  ProgramRun version = run_program(play_exe + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("quintavell-play ", 0), 0u) << version.output;
   EXPECT_EQ(std::count(version.output.begin(), version.output.end(), '\n'), 1);
@@ -154,16 +139,16 @@ TEST(PlayOptions, HelpListsEveryOptionAndKeyAndVersionNamesTheProgram) {
 TEST(PlayOptions, WavToStdoutIsTheSameFileWithItsSizesInTheHeader) {
   const std::string dir = fresh_directory("stdout");
   const std::string song = write_song(dir + "/song.xm", "song", 3);
-  ASSERT_EQ(run(play_exe + " --wav " + dir + "/file.wav " + song).status, 0);
-  ASSERT_EQ(run(play_exe + " --wav - " + song + " > " + dir + "/piped.wav").status, 0);
+  ASSERT_EQ(run_program(play_exe + " --wav " + dir + "/file.wav " + song).status, 0);
+  ASSERT_EQ(run_program(play_exe + " --wav - " + song + " > " + dir + "/piped.wav").status, 0);
   const std::string file = read_text(dir + "/file.wav");
   EXPECT_EQ(file.size(), 44 + 3 * order_bytes);
   EXPECT_EQ(read_text(dir + "/piped.wav"), file);
   // Through a pipe: the header cannot be rewritten later, so it holds the sizes from the start.
-  Outcome piped = run(play_exe + " --wav - " + song + " | cat");
+  ProgramRun piped = run_program(play_exe + " --wav - " + song + " | cat");
   EXPECT_EQ(piped.output, file);
-  ASSERT_EQ(run(play_exe + " --ticks " + dir + "/ticks.txt " + song).status, 0);
-  EXPECT_EQ(run(play_exe + " --ticks - " + song).output, read_text(dir + "/ticks.txt"));
+  ASSERT_EQ(run_program(play_exe + " --ticks " + dir + "/ticks.txt " + song).status, 0);
+  EXPECT_EQ(run_program(play_exe + " --ticks - " + song).output, read_text(dir + "/ticks.txt"));
 }
 
 TEST(PlayOptions, SeveralFilesIntoADirectoryGiveOneFilePerSong) {
@@ -171,13 +156,13 @@ TEST(PlayOptions, SeveralFilesIntoADirectoryGiveOneFilePerSong) {
   const std::string a = write_song(dir + "/a.xm", "a", 1);
   const std::string b = write_song(dir + "/b.song.xm", "b", 2);
   const std::string out = fresh_directory("directory_out");
-  Outcome r = run(play_exe + " --wav " + out + " " + a + " " + dir + "/missing.xm " + b);
+  ProgramRun r = run_program(play_exe + " --wav " + out + " " + a + " " + dir + "/missing.xm " + b);
   EXPECT_EQ(r.status, 1) << r.output;  // the missing one failed; the others were written
   EXPECT_NE(r.output.find("missing.xm: No such file"), std::string::npos) << r.output;
   EXPECT_EQ(read_text(out + "/a.wav").size(), 44 + order_bytes);
   EXPECT_EQ(read_text(out + "/b.song.wav").size(), 44 + 2 * order_bytes);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2);
-  ASSERT_EQ(run(play_exe + " --ticks " + out + " " + a).status, 0);
+  ASSERT_EQ(run_program(play_exe + " --ticks " + out + " " + a).status, 0);
   EXPECT_EQ(read_text(out + "/a.txt").rfind("F O R T k", 0), 0u);
 }
 
@@ -217,7 +202,7 @@ TEST(PlayOptions, DevicesAndLinksStayWhatTheyAre) {
   const std::string song = write_song(dir + "/song.xm", "song", 1);
   const std::string fifo = dir + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  Outcome r = run("timeout 10 cat " + fifo + " > " + dir + "/through_fifo.wav & " + play_exe + " --wav " + fifo + " " + song +
+  ProgramRun r = run_program("timeout 10 cat " + fifo + " > " + dir + "/through_fifo.wav & " + play_exe + " --wav " + fifo + " " + song +
                   "; wait");
   EXPECT_EQ(r.status, 0) << r.output;
   struct stat info;
@@ -227,7 +212,7 @@ TEST(PlayOptions, DevicesAndLinksStayWhatTheyAre) {
 
   std::ofstream(dir + "/real.wav") << "old";
   std::filesystem::create_symlink(dir + "/real.wav", dir + "/link.wav");
-  ASSERT_EQ(run(play_exe + " --wav " + dir + "/link.wav " + song).status, 0);
+  ASSERT_EQ(run_program(play_exe + " --wav " + dir + "/link.wav " + song).status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.wav"));
   EXPECT_EQ(read_text(dir + "/real.wav").size(), 44 + order_bytes);
 }
@@ -237,11 +222,11 @@ TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
   const std::string a = write_song(dir + "/a.xm", "first song", 1);
   const std::string b = write_song(dir + "/b.xm", "", 2);  // no title: the file name stands for it
   std::ofstream(dir + "/bad.xm") << "not a module";
-  Outcome r = run("QUINTAVELL_AUDIO=null " + play_exe + " " + a + " " + dir + "/bad.xm " + b + " </dev/null");
+  ProgramRun r = run_program("QUINTAVELL_AUDIO=null " + play_exe + " " + a + " " + dir + "/bad.xm " + b + " </dev/null");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "first song \xe2\x80\x94 0:00\nquintavell-play: " + dir +
                           "/bad.xm: not an XM module\nb.xm \xe2\x80\x94 0:00\n");
-  Outcome quiet = run("QUINTAVELL_AUDIO=null " + play_exe + " -q " + a + " </dev/null");
+  ProgramRun quiet = run_program("QUINTAVELL_AUDIO=null " + play_exe + " -q " + a + " </dev/null");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.output, "");
 }
@@ -262,7 +247,7 @@ TEST(PlayOptions, InfoDescribesEachFileWithoutPlaying) {
   const std::string cut = dir + "/cut.xm";
   ASSERT_TRUE(xm_write_file(named, cut));
 
-  Outcome r = run("QUINTAVELL_AUDIO=none " + play_exe + " --info " + song + " " + whole + " " + cut + " " + dir +
+  ProgramRun r = run_program("QUINTAVELL_AUDIO=none " + play_exe + " --info " + song + " " + whole + " " + cut + " " + dir +
                   "/missing.xm");
   EXPECT_EQ(r.status, 1) << r.output;  // the missing one
   const size_t second = r.output.find(whole), third = r.output.find(cut);
@@ -281,10 +266,10 @@ TEST(PlayOptions, InfoDescribesEachFileWithoutPlaying) {
   EXPECT_NE(third_info.find("missing.xm: No such file"), std::string::npos) << third_info;
 
   // Played or rendered, a truncated file gets one warning line; -q leaves it out.
-  Outcome warned = run(play_exe + " --wav " + dir + "/cut.wav " + cut);
+  ProgramRun warned = run_program(play_exe + " --wav " + dir + "/cut.wav " + cut);
   EXPECT_EQ(warned.status, 0);
   EXPECT_EQ(warned.output, "quintavell-play: " + cut + ": warning: 1500 bytes missing at the end: the rest plays as silence\n");
-  EXPECT_EQ(run(play_exe + " -q --wav " + dir + "/cut.wav " + cut).output, "");
+  EXPECT_EQ(run_program(play_exe + " -q --wav " + dir + "/cut.wav " + cut).output, "");
 }
 
 }  // namespace

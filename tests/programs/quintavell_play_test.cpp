@@ -13,6 +13,7 @@
 
 #include "tests/support/layout_song.h"
 #include "tools/xm_writer/xm_writer.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -20,22 +21,6 @@ const std::string play_exe = QUINTAVELL_PLAY_EXE;
 const std::string intro_exe = QUINTAVELL_EXE;
 const std::string music = std::string(QUINTAVELL_SOURCE_DIR) + "/resources/music.xm";
 const std::string song = std::string(QUINTAVELL_XM_CORPUS_DIR) + "/m_rhino_sting.xm";
-
-struct Outcome {
-  int status;
-  std::string output;  // stdout and stderr together
-};
-
-Outcome run(const std::string& command) {
-  Outcome result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -62,21 +47,21 @@ TEST(PlayProgram, UsageAndLoadErrorsGiveOneLineAndTheirStatus) {
       {"--ticks " + temp("x.txt") + " " + QUINTAVELL_SOURCE_DIR + "/resources/quintavell.rc", 1, "quintavell.rc: "},
   };
   for (const ErrorCase& c : cases) {
-    Outcome r = run(play_exe + " " + c.arguments + " </dev/null");
+    ProgramRun r = run_program(play_exe + " " + c.arguments + " </dev/null");
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.names), std::string::npos) << r.output;
     if (c.status == 1) {
       EXPECT_EQ(count_lines(r.output), 1u) << r.output;
     }
   }
-  Outcome help = run(play_exe + " --help");
+  ProgramRun help = run_program(play_exe + " --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--ticks"), std::string::npos);
 }
 
 TEST(PlayProgram, TicksDumpHasAHeaderThenOneLinePerChannelAfterEachTick) {
   const std::string path = temp("song_ticks.txt");
-  ASSERT_EQ(run(play_exe + " --ticks " + path + " --seconds 1 " + song).status, 0);
+  ASSERT_EQ(run_program(play_exe + " --ticks " + path + " --seconds 1 " + song).status, 0);
   std::ifstream file(path);
   std::string header;
   std::getline(file, header);
@@ -126,7 +111,7 @@ TEST(PlayProgram, TicksDumpStopsAtItsLimit) {
   };
   for (const Case& c : cases) {
     std::remove(path.c_str());
-    Outcome r = run(play_exe + " --ticks " + path + " " + c.arguments + " " + module_path);
+    ProgramRun r = run_program(play_exe + " --ticks " + path + " " + c.arguments + " " + module_path);
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
     if (c.status == 2) continue;
@@ -153,7 +138,7 @@ TEST(PlayProgram, OlderLayoutsPlayAsTheCurrentOne) {
     const std::string module_path = temp("layout_" + std::to_string(versions[v]) + ".xm");
     ASSERT_TRUE(xm_write_file(layout_song(versions[v]), module_path));
     const std::string dump_path = module_path + ".ticks";
-    Outcome r = run(play_exe + " --ticks " + dump_path + " --seconds 8 " + module_path);
+    ProgramRun r = run_program(play_exe + " --ticks " + dump_path + " --seconds 8 " + module_path);
     ASSERT_EQ(r.status, 0) << versions[v] << "\n" << r.output;
     const std::vector<uint8_t> dump = read_file(dump_path);
     dumps[v].assign(dump.begin(), dump.end());
@@ -164,10 +149,10 @@ TEST(PlayProgram, OlderLayoutsPlayAsTheCurrentOne) {
 }
 
 TEST(PlayProgram, LivePlayIntoAPipeNamesTheSongAndQuitsOnQ) {
-  Outcome r = run("printf q | QUINTAVELL_AUDIO=null " + play_exe + " " + song);
+  ProgramRun r = run_program("printf q | QUINTAVELL_AUDIO=null " + play_exe + " " + song);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "rhino sting \xe2\x80\x94 1:50\n");
-  Outcome silent = run("QUINTAVELL_AUDIO=none " + play_exe + " --seconds 1 " + song + " </dev/null");
+  ProgramRun silent = run_program("QUINTAVELL_AUDIO=none " + play_exe + " --seconds 1 " + song + " </dev/null");
   EXPECT_EQ(silent.status, 1);
   EXPECT_NE(silent.output.find("sound device"), std::string::npos) << silent.output;
 }
@@ -202,11 +187,11 @@ TEST(PlayProgram, WavHoldsTheWholeSongOnceOrWithItsLoops) {
   };
   for (const Case& c : cases) {
     std::remove(out.c_str());
-    Outcome r = run(play_exe + " --wav " + out + " " + c.options + " " + song_path);
+    ProgramRun r = run_program(play_exe + " --wav " + out + " " + c.options + " " + song_path);
     EXPECT_EQ(r.status, 0) << c.options << "\n" << r.output;
     EXPECT_EQ(read_file(out).size(), 44 + 4 * c.frames) << c.options;
   }
-  Outcome endless = run(play_exe + " --wav " + out + " --loop " + song_path);
+  ProgramRun endless = run_program(play_exe + " --wav " + out + " --loop " + song_path);
   EXPECT_EQ(endless.status, 1);
   EXPECT_NE(endless.output.find("without end"), std::string::npos) << endless.output;
 }
@@ -216,9 +201,9 @@ TEST(PlayProgram, WavHoldsTheWholeSongOnceOrWithItsLoops) {
 TEST(IntroProgram, PlaysItsMusicUntilEscape) {
   const std::string heard = temp("intro_heard.wav");
   const std::string rendered = temp("intro_rendered.wav");
-  Outcome intro = run("QUINTAVELL_AUDIO=wav:" + heard + " QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=60 " + intro_exe);
+  ProgramRun intro = run_program("QUINTAVELL_AUDIO=wav:" + heard + " QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=60 " + intro_exe);
   ASSERT_EQ(intro.status, 0) << intro.output;
-  ASSERT_EQ(run(play_exe + " --wav " + rendered + " --seconds 10 " + music).status, 0);
+  ASSERT_EQ(run_program(play_exe + " --wav " + rendered + " --seconds 10 " + music).status, 0);
   std::vector<uint8_t> a = read_file(heard);
   std::vector<uint8_t> b = read_file(rendered);
   ASSERT_GT(a.size(), 44u + 65536u) << "the intro played no more than the pre-filled buffer";
@@ -229,7 +214,7 @@ TEST(IntroProgram, PlaysItsMusicUntilEscape) {
 TEST(IntroProgram, RunsSilentWithoutASoundDevice) {
   const std::string picture = temp("silent_frame.bmp");
   std::remove(picture.c_str());
-  Outcome intro = run("QUINTAVELL_AUDIO=none QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=30 QUINTAVELL_CAPTURE=20:" +
+  ProgramRun intro = run_program("QUINTAVELL_AUDIO=none QUINTAVELL_VIDEO=headless QUINTAVELL_ESCAPE_AFTER=30 QUINTAVELL_CAPTURE=20:" +
                   picture + " " + intro_exe);
   EXPECT_EQ(intro.status, 0) << intro.output;
   EXPECT_FALSE(read_file(picture).empty()) << "no frame was drawn";
