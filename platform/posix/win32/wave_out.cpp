@@ -192,21 +192,21 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
+namespace {
+
+MMRESULT set_paused(HWAVEOUT handle, bool paused) {
   SoundDevice* device = device_of(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> hold(device->lock);
-  device->paused = true;
+  device->paused = paused;
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
-  SoundDevice* device = device_of(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  std::lock_guard<std::mutex> hold(device->lock);
-  device->paused = false;
-  return MMSYSERR_NOERROR;
-}
+}  // namespace
+
+MMRESULT WINAPI waveOutPause(HWAVEOUT handle) { return set_paused(handle, true); }
+
+MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) { return set_paused(handle, false); }
 
 MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
   SoundDevice* device = device_of(handle);
