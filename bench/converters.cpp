@@ -43,14 +43,14 @@ struct Format {
 
 // Source: SDL_PIXELFORMAT_RGB888 and PIXMAN_x8r8g8b8, both 0x??RRGGBB.
 const Format formats[] = {
-    {"copy32", format_copy32, 4, SDL_PIXELFORMAT_RGB888, PIXMAN(x8r8g8b8)},
-    {"swap32", format_swap32, 4, SDL_PIXELFORMAT_BGR888, PIXMAN(x8b8g8r8)},
-    {"rgb24", format_rgb24, 3, SDL_PIXELFORMAT_BGR24, PIXMAN(r8g8b8)},  // SDL names bytes in memory order
-    {"bgr24", format_bgr24, 3, SDL_PIXELFORMAT_RGB24, PIXMAN(b8g8r8)},
-    {"rgb565", format_rgb565, 2, SDL_PIXELFORMAT_RGB565, PIXMAN(r5g6b5)},
-    {"bgr565", format_bgr565, 2, SDL_PIXELFORMAT_BGR565, PIXMAN(b5g6r5)},
-    {"rgb555", format_rgb555, 2, SDL_PIXELFORMAT_RGB555, PIXMAN(x1r5g5b5)},
-    {"bgr555", format_bgr555, 2, SDL_PIXELFORMAT_BGR555, PIXMAN(x1b5g5r5)},
+    {"copy32", ConverterFormat::copy32, 4, SDL_PIXELFORMAT_RGB888, PIXMAN(x8r8g8b8)},
+    {"swap32", ConverterFormat::swap32, 4, SDL_PIXELFORMAT_BGR888, PIXMAN(x8b8g8r8)},
+    {"rgb24", ConverterFormat::rgb24, 3, SDL_PIXELFORMAT_BGR24, PIXMAN(r8g8b8)},  // SDL names bytes in memory order
+    {"bgr24", ConverterFormat::bgr24, 3, SDL_PIXELFORMAT_RGB24, PIXMAN(b8g8r8)},
+    {"rgb565", ConverterFormat::rgb565, 2, SDL_PIXELFORMAT_RGB565, PIXMAN(r5g6b5)},
+    {"bgr565", ConverterFormat::bgr565, 2, SDL_PIXELFORMAT_BGR565, PIXMAN(b5g6r5)},
+    {"rgb555", ConverterFormat::rgb555, 2, SDL_PIXELFORMAT_RGB555, PIXMAN(x1r5g5b5)},
+    {"bgr555", ConverterFormat::bgr555, 2, SDL_PIXELFORMAT_BGR555, PIXMAN(x1b5g5r5)},
 };
 
 void fill_frame() {
@@ -93,7 +93,7 @@ template <typename Convert>
 const char* matches_ours(const Format& format, Convert convert_frame) {
   const size_t size = frame_bytes / 4 * format.bytes;
   std::vector<uint8_t> reference(size);
-  ours(converter_forms_per_pixel[format.index], format.bytes);
+  ours(form_of(converter_forms_per_pixel, format.index), format.bytes);
   std::memcpy(reference.data(), surface, size);
   std::memset(surface, 0, size);
   convert_frame();
@@ -123,12 +123,12 @@ void register_all() {
     const LineConverter published[] = {display_convert_copy32, display_convert_swap32, display_convert_rgb24,
                                        display_convert_bgr24,  display_convert_rgb565, display_convert_bgr565,
                                        display_convert_rgb555, display_convert_bgr555};
-    const LineConverter chosen = published[format.index];
+    const LineConverter chosen = form_of(published, format.index);
     benchmark::RegisterBenchmark((prefix + "chosen").c_str(), [&format, chosen](benchmark::State& state) {
       run(state, format, [&] { ours(chosen, format.bytes); });
     })->Unit(benchmark::kMicrosecond);
     for (const ConverterFormSet* set : converter_form_sets()) {
-      const LineConverter convert = set->forms[format.index];
+      const LineConverter convert = form_of(set->forms, format.index);
       benchmark::RegisterBenchmark((prefix + set->name).c_str(), [&format, convert](benchmark::State& state) {
         run(state, format, [&] { ours(convert, format.bytes); });
       })->Unit(benchmark::kMicrosecond);

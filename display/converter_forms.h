@@ -7,19 +7,15 @@
 
 #include <span>
 
-enum ConverterFormat : int {
-  format_copy32,
-  format_swap32,
-  format_rgb24,
-  format_bgr24,
-  format_rgb565,
-  format_bgr565,
-  format_rgb555,
-  format_bgr555,
-  format_count
-};
+enum class ConverterFormat : int { copy32, swap32, rgb24, bgr24, rgb565, bgr565, rgb555, bgr555, count };
 
-using ConverterForms = LineConverter[format_count];
+constexpr int converter_format_count = static_cast<int>(ConverterFormat::count);
+using ConverterForms = LineConverter[converter_format_count];
+
+// The converter of one format in a row of forms.
+inline LineConverter form_of(const LineConverter* forms, ConverterFormat format) {
+  return forms[static_cast<int>(format)];
+}
 
 // How the packed 16-bit forms build a value, shifted up by `shift`, in each
 // 32-bit lane: the top five bits of red (19-23) and blue (3-7) are moved by

@@ -29,11 +29,11 @@ const LineConverter* chosen() { return Choice::in_use()->forms; }
 
 std::span<const ConverterFormSet* const> converter_form_sets() { return Choice::available(); }
 
-void display_convert_copy32(const uint32_t* s, void* d, int32_t n) { chosen()[format_copy32](s, d, n); }
-void display_convert_swap32(const uint32_t* s, void* d, int32_t n) { chosen()[format_swap32](s, d, n); }
-void display_convert_rgb24(const uint32_t* s, void* d, int32_t n) { chosen()[format_rgb24](s, d, n); }
-void display_convert_bgr24(const uint32_t* s, void* d, int32_t n) { chosen()[format_bgr24](s, d, n); }
-void display_convert_rgb565(const uint32_t* s, void* d, int32_t n) { chosen()[format_rgb565](s, d, n); }
-void display_convert_bgr565(const uint32_t* s, void* d, int32_t n) { chosen()[format_bgr565](s, d, n); }
-void display_convert_rgb555(const uint32_t* s, void* d, int32_t n) { chosen()[format_rgb555](s, d, n); }
-void display_convert_bgr555(const uint32_t* s, void* d, int32_t n) { chosen()[format_bgr555](s, d, n); }
+void display_convert_copy32(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::copy32)(s, d, n); }
+void display_convert_swap32(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::swap32)(s, d, n); }
+void display_convert_rgb24(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::rgb24)(s, d, n); }
+void display_convert_bgr24(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::bgr24)(s, d, n); }
+void display_convert_rgb565(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::rgb565)(s, d, n); }
+void display_convert_bgr565(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::bgr565)(s, d, n); }
+void display_convert_rgb555(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::rgb555)(s, d, n); }
+void display_convert_bgr555(const uint32_t* s, void* d, int32_t n) { form_of(chosen(), ConverterFormat::bgr555)(s, d, n); }

@@ -29,20 +29,20 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"copy32", format_copy32, display_convert_copy32, 4, [](uint32_t p) { return p; }},
-    {"swap32", format_swap32, display_convert_swap32, 4,
+    {"copy32", ConverterFormat::copy32, display_convert_copy32, 4, [](uint32_t p) { return p; }},
+    {"swap32", ConverterFormat::swap32, display_convert_swap32, 4,
      [](uint32_t p) { return blue(p) * 65536 + green(p) * 256 + red(p); }},
-    {"rgb24", format_rgb24, display_convert_rgb24, 3,
+    {"rgb24", ConverterFormat::rgb24, display_convert_rgb24, 3,
      [](uint32_t p) { return blue(p) | green(p) << 8 | red(p) << 16; }},
-    {"bgr24", format_bgr24, display_convert_bgr24, 3,
+    {"bgr24", ConverterFormat::bgr24, display_convert_bgr24, 3,
      [](uint32_t p) { return red(p) | green(p) << 8 | blue(p) << 16; }},
-    {"rgb565", format_rgb565, display_convert_rgb565, 2,
+    {"rgb565", ConverterFormat::rgb565, display_convert_rgb565, 2,
      [](uint32_t p) { return (red(p) >> 3) << 11 | (green(p) >> 2) << 5 | (blue(p) >> 3); }},
-    {"bgr565", format_bgr565, display_convert_bgr565, 2,
+    {"bgr565", ConverterFormat::bgr565, display_convert_bgr565, 2,
      [](uint32_t p) { return (blue(p) >> 3) << 11 | (green(p) >> 2) << 5 | (red(p) >> 3); }},
-    {"rgb555", format_rgb555, display_convert_rgb555, 2,
+    {"rgb555", ConverterFormat::rgb555, display_convert_rgb555, 2,
      [](uint32_t p) { return (red(p) >> 3) << 10 | (green(p) >> 3) << 5 | (blue(p) >> 3); }},
-    {"bgr555", format_bgr555, display_convert_bgr555, 2,
+    {"bgr555", ConverterFormat::bgr555, display_convert_bgr555, 2,
      [](uint32_t p) { return (blue(p) >> 3) << 10 | (green(p) >> 3) << 5 | (red(p) >> 3); }},
 };
 
@@ -102,7 +102,7 @@ TEST(LineConverters, EveryFormMatchesTheFormulaForEveryCountAndAlignment) {
   counts.push_back(widest_line);
   for (const Format& format : formats) {
     std::vector<std::pair<std::string, LineConverter>> forms{{"published", format.published}};
-    for (const ConverterFormSet* set : converter_form_sets()) forms.emplace_back(set->name, set->forms[format.index]);
+    for (const ConverterFormSet* set : converter_form_sets()) forms.emplace_back(set->name, form_of(set->forms, format.index));
     for (const auto& [form, convert] : forms) {
       for (int count : counts) {
         for (int slack : {0, 1, 2, 3}) {
@@ -124,30 +124,30 @@ struct TellingPixel {
 };
 
 const TellingPixel telling_pixels[] = {
-    {format_copy32, 0xAB123456, {0x56, 0x34, 0x12, 0xAB}},  // the plain copy keeps bits 24-31
-    {format_swap32, 0xAB123456, {0x12, 0x34, 0x56, 0x00}},  // red and blue exchanged, top byte zero
-    {format_rgb24, 0xAB123456, {0x56, 0x34, 0x12}},         // B, G, R
-    {format_bgr24, 0xAB123456, {0x12, 0x34, 0x56}},         // R, G, B
-    {format_rgb565, 0xFFFFFFFF, {0xFF, 0xFF}},
-    {format_bgr565, 0x00FFFFFF, {0xFF, 0xFF}},
-    {format_rgb555, 0xFFFFFFFF, {0xFF, 0x7F}},  // bit 15 zero
-    {format_bgr555, 0x00FFFFFF, {0xFF, 0x7F}},
-    {format_rgb565, 0x00FF0000, {0x00, 0xF8}},  // red high
-    {format_rgb565, 0x000000FF, {0x1F, 0x00}},
-    {format_rgb565, 0x0000FF00, {0xE0, 0x07}},
-    {format_bgr565, 0x00FF0000, {0x1F, 0x00}},  // red low
-    {format_bgr565, 0x000000FF, {0x00, 0xF8}},
-    {format_rgb555, 0x00FF0000, {0x00, 0x7C}},
-    {format_rgb555, 0x000000FF, {0x1F, 0x00}},
-    {format_rgb555, 0x0000FF00, {0xE0, 0x03}},
-    {format_bgr555, 0x00FF0000, {0x1F, 0x00}},  // red in bits 0-4
-    {format_bgr555, 0x000000FF, {0x00, 0x7C}},  // blue in bits 10-14
+    {ConverterFormat::copy32, 0xAB123456, {0x56, 0x34, 0x12, 0xAB}},  // the plain copy keeps bits 24-31
+    {ConverterFormat::swap32, 0xAB123456, {0x12, 0x34, 0x56, 0x00}},  // red and blue exchanged, top byte zero
+    {ConverterFormat::rgb24, 0xAB123456, {0x56, 0x34, 0x12}},         // B, G, R
+    {ConverterFormat::bgr24, 0xAB123456, {0x12, 0x34, 0x56}},         // R, G, B
+    {ConverterFormat::rgb565, 0xFFFFFFFF, {0xFF, 0xFF}},
+    {ConverterFormat::bgr565, 0x00FFFFFF, {0xFF, 0xFF}},
+    {ConverterFormat::rgb555, 0xFFFFFFFF, {0xFF, 0x7F}},  // bit 15 zero
+    {ConverterFormat::bgr555, 0x00FFFFFF, {0xFF, 0x7F}},
+    {ConverterFormat::rgb565, 0x00FF0000, {0x00, 0xF8}},  // red high
+    {ConverterFormat::rgb565, 0x000000FF, {0x1F, 0x00}},
+    {ConverterFormat::rgb565, 0x0000FF00, {0xE0, 0x07}},
+    {ConverterFormat::bgr565, 0x00FF0000, {0x1F, 0x00}},  // red low
+    {ConverterFormat::bgr565, 0x000000FF, {0x00, 0xF8}},
+    {ConverterFormat::rgb555, 0x00FF0000, {0x00, 0x7C}},
+    {ConverterFormat::rgb555, 0x000000FF, {0x1F, 0x00}},
+    {ConverterFormat::rgb555, 0x0000FF00, {0xE0, 0x03}},
+    {ConverterFormat::bgr555, 0x00FF0000, {0x1F, 0x00}},  // red in bits 0-4
+    {ConverterFormat::bgr555, 0x000000FF, {0x00, 0x7C}},  // blue in bits 10-14
     // The lowest bit that survives of each channel: 565 keeps G bit 2, 555 drops it.
-    {format_rgb565, 0xFF080408, {0x21, 0x08}},
-    {format_bgr565, 0xFF080408, {0x21, 0x08}},
-    {format_rgb555, 0xFF080408, {0x01, 0x04}},
-    {format_bgr555, 0xFF080408, {0x01, 0x04}},
-    {format_rgb565, 0x00070307, {0x00, 0x00}},
+    {ConverterFormat::rgb565, 0xFF080408, {0x21, 0x08}},
+    {ConverterFormat::bgr565, 0xFF080408, {0x21, 0x08}},
+    {ConverterFormat::rgb555, 0xFF080408, {0x01, 0x04}},
+    {ConverterFormat::bgr555, 0xFF080408, {0x01, 0x04}},
+    {ConverterFormat::rgb565, 0x00070307, {0x00, 0x00}},
 };
 
 TEST(LineConverters, TellingPixelsGiveTheBytesOfTheFormatTable) {
@@ -156,10 +156,10 @@ TEST(LineConverters, TellingPixelsGiveTheBytesOfTheFormatTable) {
       // Within a full line too, so that the packed steps see the pixel.
       const std::vector<uint32_t> line(widest_line, telling.pixel);
       std::vector<uint8_t> out(widest_line * telling.bytes.size());
-      set->forms[telling.format](line.data(), out.data(), widest_line);
+      form_of(set->forms, telling.format)(line.data(), out.data(), widest_line);
       for (size_t i = 0; i < out.size(); i += telling.bytes.size()) {
         ASSERT_EQ(std::vector<uint8_t>(out.begin() + i, out.begin() + i + telling.bytes.size()), telling.bytes)
-            << formats[telling.format].name << " " << set->name << " pixel " << std::hex << telling.pixel
+            << formats[static_cast<int>(telling.format)].name << " " << set->name << " pixel " << std::hex << telling.pixel
             << std::dec << " at byte " << i;
       }
     }
