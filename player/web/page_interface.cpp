@@ -14,8 +14,9 @@ EMSCRIPTEN_KEEPALIVE int page_play(const uint8_t* bytes, uint32_t size) {
   return player_play(bytes, size, PLAYER_FROM_MEMORY) != 0 ? 1 : 0;
 }
 
-// Of the block being heard: its song time in ms, its level (left in the
-// high 16 bits) and the position (order in the high 16 bits, row low).
+// The state of the block being heard, for the page: its song time in ms, its
+// level (left in the high 16 bits) and the position (order in the high 16
+// bits, row in the low).
 EMSCRIPTEN_KEEPALIVE void page_status(uint32_t* time_level_position) {
   time_level_position[0] = player_get_time();
   time_level_position[1] = player_get_level();
