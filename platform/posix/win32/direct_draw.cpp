@@ -56,6 +56,17 @@ void unlist(std::vector<Object*>& list, Object* object) {
   list.erase(std::remove(list.begin(), list.end(), object), list.end());
 }
 
+// The start of every Release: true when this was the last reference and the
+// object is still listed, which takes it off its list for the caller to tear
+// down; false while references remain, or when a reset has already retired
+// the object (it is then left alone, its count at 0).
+template <typename Object>
+bool last_release(ULONG* references, std::vector<Object*>& list, Object* object) {
+  if (--*references > 0 || !listed(list, object)) return false;
+  unlist(list, object);
+  return true;
+}
+
 struct Clipper final : IDirectDrawClipper {
   ULONG references = 1;
   HWND window = nullptr;
@@ -65,11 +76,8 @@ struct Clipper final : IDirectDrawClipper {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {
-    if (--references > 0) return references;
-    if (listed(live_clippers, this)) {
-      unlist(live_clippers, this);
-      delete this;
-    }
+    if (!last_release(&references, live_clippers, this)) return references;
+    delete this;
     return 0;
   }
   HRESULT STDMETHODCALLTYPE GetHWnd(HWND* out) override {
@@ -149,9 +157,7 @@ struct Surface final : IDirectDrawSurface {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {
-    if (--references > 0) return references;
-    if (!listed(live_surfaces, this)) return 0;  // retired by a reset: left alone
-    unlist(live_surfaces, this);
+    if (!last_release(&references, live_surfaces, this)) return references;
     if (next && !front) {  // the front releases its chain's own references
       for (Surface* s = next; s;) {
         Surface* following = s->next;
@@ -310,9 +316,7 @@ struct DirectDraw final : IDirectDraw {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {
-    if (--references > 0) return references;
-    if (!listed(live_objects, this)) return 0;  // retired by a reset: left alone
-    unlist(live_objects, this);
+    if (!last_release(&references, live_objects, this)) return references;
     RestoreDisplayMode();
     delete this;
     return 0;

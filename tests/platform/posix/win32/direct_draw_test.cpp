@@ -32,6 +32,17 @@ class DirectDrawTest : public PlatformTest {
     ASSERT_EQ(create(nullptr, &ddraw, nullptr), DD_OK);
   }
 
+  // The normal cooperative level on the window, and its primary surface.
+  HRESULT make_windowed_primary() {
+    HRESULT level = ddraw->SetCooperativeLevel(window, DDSCL_NORMAL);
+    if (level != DD_OK) return level;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    return ddraw->CreateSurface(&desc, &primary, nullptr);
+  }
+
   HRESULT make_chain(DWORD back_buffers, LPDIRECTDRAWSURFACE* primary) {
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof desc;
@@ -133,12 +144,7 @@ TEST_F(DirectDrawTest, WindowedSurfacesTakeTheDesktopFormat) {
   PlatformDriver driver;
   driver.desktop = PlatformFormat::palette8;
   create(driver);
-  ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  ASSERT_EQ(ddraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
+  ASSERT_EQ(make_windowed_primary(), DD_OK);
   DDPIXELFORMAT format{};
   format.dwSize = sizeof format;
   ASSERT_EQ(primary->GetPixelFormat(&format), DD_OK);
@@ -306,12 +312,9 @@ TEST_F(DirectDrawTest, WindowedBltStretchesIntoTheClientArea) {
   PlatformDriver driver;
   driver.desktop = PlatformFormat::rgb565;
   create(driver);
-  ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+  ASSERT_EQ(make_windowed_primary(), DD_OK);
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  ASSERT_EQ(ddraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
   LPDIRECTDRAWSURFACE offscreen = nullptr;
   desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
   desc.dwWidth = 2;
