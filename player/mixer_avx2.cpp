@@ -161,8 +161,11 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
   const Lanes step8 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes))};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
   const __m128 g_change = _mm_setr_ps(change.left, change.right, 0.0f, 0.0f);
-  const __m256 steady_gain = _mm256_setr_ps(gains->left, gains->right, gains->left, gains->right, gains->left,
-                                            gains->right, gains->left, gains->right);
+  // The left-right pair four times, by one 64-bit broadcast: built from
+  // single floats, the compiler stored them one by one and read the vector
+  // back at once, which the processor cannot forward from the stores.
+  const __m256 steady_gain =
+      _mm256_castsi256_ps(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gains))));
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
     const uint32_t base = read == Read::gather ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
