@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/bitmap_file.h"
 #include "platform/posix/counters.h"
 #include "platform/win32.h"
 
@@ -30,14 +31,11 @@ struct PlatformMessageBox {
   bool owner_null = true;
 };
 
-// A presented picture read back through its surface's pixel format as
-// 0x00RRGGBB, top row first; channels narrower than 8 bits are widened by
-// repeating their top bits (5-bit 31 is 255, 6-bit 32 is 130).
-struct PlatformFrame {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-};
+// A presented picture read back through its surface's pixel format into
+// 0x00RRGGBB pixels, top row first, as a decoded .bmp file holds them;
+// channels narrower than 8 bits are widened by repeating their top bits
+// (5-bit 31 is 255, 6-bit 32 is 130).
+using PlatformFrame = DecodedBitmap;
 
 // What the stand-in has counted, as plain numbers (see counters.h).
 struct PlatformCounters {
