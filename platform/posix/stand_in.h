@@ -32,8 +32,8 @@ StandInSettings& stand_in_settings();
 // Tick count origin: GetTickCount = origin + elapsed ms, the milliseconds
 // counted from now or from the first GetTickCount after this.
 void ticks_set(DWORD ticks, bool frozen, bool from_first_read = false);
-// ExitProcess calls the hook (which must not return) instead of ending the
-// process; null: end it.
+// ExitProcess calls the hook, which must not return, instead of ending the
+// process; with no hook (null) it ends the process.
 void exit_hook_set(void (*hook)(UINT status));
 
 #if defined(__EMSCRIPTEN__)
@@ -69,7 +69,8 @@ struct StandInCounters {
 };
 StandInCounters& stand_in_counters();
 void counters_clear();
-// Every Sleep, its duration in ms: the first stand_in_sleep_capacity kept, all counted.
+// The record of Sleep calls: every call is counted, and the durations (in ms)
+// of the first stand_in_sleep_capacity calls are kept.
 void sleep_record(DWORD milliseconds);
 int sleep_count();
 DWORD sleep_duration(int index);  // 0 past the kept ones
@@ -91,7 +92,8 @@ void queue_clear();
 void key_down(int virtual_key, HWND window, bool alt);
 void key_up(int virtual_key, HWND window, bool alt);
 void keys_clear();
-// A key pressed before any window existed: its message goes to this first one.
+// Hands the first window the message of a key that was pressed before any
+// window existed.
 void queue_deliver_pending(HWND window);
 
 // ---- win32/window_system.cpp -------------------------------------------------------

@@ -49,9 +49,11 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
 #define LR_DEFAULTCOLOR 0x00000000
 #define LR_CREATEDIBSECTION 0x00002000
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
-// With bits: cLines rows from scan line uStartScan as 0x00RRGGBB (biBitCount 32,
-// BI_RGB, biWidth the bitmap's width, |biHeight| its height; negative = top row
-// first). Without bits: fills the header with the bitmap's size. Returns the rows.
+// With lpvBits, copies cLines rows from scan line uStartScan as 0x00RRGGBB
+// pixels, for a header that asks for them (biBitCount 32, BI_RGB, biWidth
+// the bitmap's width, |biHeight| its height, a negative height putting the top
+// row first). Without lpvBits it fills the header in with the bitmap's size.
+// Returns the number of rows.
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT uStartScan, UINT cLines, LPVOID lpvBits,
                      LPBITMAPINFO lpbmi, UINT uUsage);
 // The bits in the current screen format, top row first, rows padded to two bytes.

@@ -15,7 +15,8 @@ VOID WINAPI Sleep(DWORD dwMilliseconds);
 // Ends the process with the given status (a test hook may intercept it).
 [[noreturn]] VOID WINAPI ExitProcess(UINT uExitCode);
 
-// No name: the program's own module. "ddraw.dll": that library while it is loaded.
+// Without a name, the program's own module; for "ddraw.dll", that library
+// while it is loaded.
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
