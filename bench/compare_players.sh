@@ -2,11 +2,11 @@
 # Prints, for every real song in the tree (tests/data/xm/m_*.xm, the intro's
 # resources/music.xm and bench/data/stress32.xm), the milliseconds of CPU
 # time each player takes to render it offline once through (44,100 Hz,
-# 16-bit stereo, linear interpolation, the best of five runs, all players in
-# one run, interleaved), and how many times faster ours is than each peer
-# (its time / ours). The rows go from the widest margin over libxmp to the
-# thinnest; the last line names the thinnest.
-# Usage: bench/compare_players.sh [BUILD_DIR]   (default: build)
+# 16-bit stereo, linear interpolation; the best of five single renders, all
+# players in one run, interleaved), and how many times faster ours is than
+# each peer (its time / ours). The rows go from the widest margin over libxmp
+# to the thinnest; the last line names the thinnest.
+# Usage: [REPS=N] bench/compare_players.sh [BUILD_DIR]   (default: build; REPS: renders per song, 5)
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,8 @@ set --
 for song in "$here"/tests/data/xm/m_*.xm "$here/resources/music.xm" "$here/bench/data/stress32.xm"; do
   [ -f "$song" ] && set -- "$@" "$song"
 done
-"$build/bench/bench_players" --benchmark_format=csv --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+# A minimum time far below one render: each repetition is one render.
+"$build/bench/bench_players" --benchmark_format=csv --benchmark_min_time=0.000001 --benchmark_repetitions="${REPS:-5}" \
   --benchmark_enable_random_interleaving=true "$@" 2>/dev/null | awk -F, '
   NR == 1 || $1 == "name" {
     for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); column[$i] = i }
