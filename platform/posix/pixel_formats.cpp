@@ -6,6 +6,8 @@
 
 #include "platform/posix/stand_in.h"
 
+using namespace stand_in;
+
 namespace {
 
 // Indexed by PlatformFormat. rgb24 keeps blue in its first byte: its red mask
@@ -46,12 +48,12 @@ uint32_t channel_decode(uint32_t value, DWORD mask) {
 
 }  // namespace
 
-const FormatInfo& format_info(PlatformFormat format) {
+const FormatInfo& stand_in::format_info(PlatformFormat format) {
   unsigned index = static_cast<unsigned>(format);
   return formats[index < std::size(formats) ? index : 0];
 }
 
-PlatformFormat format_by_name(const char* name, int length) {
+PlatformFormat stand_in::format_by_name(const char* name, int length) {
   for (unsigned i = 1; i < std::size(formats); ++i)
     if (std::strlen(formats[i].name) == static_cast<size_t>(length) &&
         std::strncmp(formats[i].name, name, length) == 0)
@@ -59,30 +61,30 @@ PlatformFormat format_by_name(const char* name, int length) {
   return PlatformFormat::none;
 }
 
-uint32_t format_encode(PlatformFormat format, uint32_t rgb) {
+uint32_t stand_in::format_encode(PlatformFormat format, uint32_t rgb) {
   const FormatInfo& f = format_info(format);
   return channel_encode((rgb >> 16) & 0xFF, f.red) | channel_encode((rgb >> 8) & 0xFF, f.green) |
          channel_encode(rgb & 0xFF, f.blue);
 }
 
-uint32_t format_decode(PlatformFormat format, uint32_t value) {
+uint32_t stand_in::format_decode(PlatformFormat format, uint32_t value) {
   const FormatInfo& f = format_info(format);
   return channel_decode(value, f.red) << 16 | channel_decode(value, f.green) << 8 |
          channel_decode(value, f.blue);
 }
 
-uint32_t pixel_load(const uint8_t* at, int bytes) {
+uint32_t stand_in::pixel_load(const uint8_t* at, int bytes) {
   uint32_t value = 0;
   for (int i = 0; i < bytes; ++i)
     value |= static_cast<uint32_t>(at[i]) << (8 * i);  // little-endian
   return value;
 }
 
-void pixel_store(uint8_t* at, int bytes, uint32_t value) {
+void stand_in::pixel_store(uint8_t* at, int bytes, uint32_t value) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void format_describe(PlatformFormat format, DDPIXELFORMAT* out) {
+void stand_in::format_describe(PlatformFormat format, DDPIXELFORMAT* out) {
   const FormatInfo& f = format_info(format);
   std::memset(out, 0, sizeof *out);
   out->dwSize = sizeof *out;

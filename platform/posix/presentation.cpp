@@ -13,6 +13,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/posix/video/video.h"
 
+using namespace stand_in;
+
 namespace {
 
 struct PresentedPicture {
@@ -48,7 +50,7 @@ void capture(const uint8_t* pixels, int pitch, int width, int height, PlatformFo
 
 }  // namespace
 
-void present(HWND window, const uint8_t* pixels, int pitch, int x, int y, int width, int height,
+void stand_in::present(HWND window, const uint8_t* pixels, int pitch, int x, int y, int width, int height,
              PlatformFormat format, bool fullscreen) {
   const StandInSettings& settings = stand_in_settings();
   if (settings.keep_presented) {
@@ -69,12 +71,12 @@ void present(HWND window, const uint8_t* pixels, int pitch, int x, int y, int wi
     video().present(video_window, pixels, pitch, x, y, width, height, format, fullscreen);
 }
 
-void presentation_clear() {
+void stand_in::presentation_clear() {
   last_picture.width = last_picture.height = 0;
   last_picture.bytes.clear();
 }
 
-PlatformFrame presented_last() {
+PlatformFrame stand_in::presented_last() {
   const PresentedPicture& p = last_picture;
   return read_back(p.bytes.data(), p.width * format_info(p.format).bytes, p.width, p.height, p.format);
 }

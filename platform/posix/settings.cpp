@@ -23,6 +23,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/posix/video/video.h"
 
+using namespace stand_in;
+
 namespace {
 
 [[noreturn]] void refuse(const char* variable, const char* value, const char* expected) {
@@ -120,7 +122,7 @@ StandInSettings settings_from_environment() {
 
 }  // namespace
 
-StandInSettings& stand_in_settings() {
+StandInSettings& stand_in::stand_in_settings() {
   static StandInSettings settings = settings_from_environment();
   return settings;
 }

@@ -1,7 +1,9 @@
 // The stand-in's seams between its own files: settings, pixel formats,
 // counters, the message queue and key state, windows, presentation, and
 // what the test controls (platform/testing/) reach inside. Main thread only
-// unless a line says otherwise.
+// unless a line says otherwise. All of it is in namespace stand_in, apart
+// from the Windows names the stand-in provides: its files say `using
+// namespace stand_in;` and define these names qualified (stand_in::present).
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,8 @@
 #include "platform/win32.h"
 
 struct VideoWindow;
+
+namespace stand_in {
 
 // ---- settings.cpp: the environment, read once at first use ----------------
 struct StandInSettings {
@@ -138,3 +142,5 @@ void heap_fail_next_create();       // any thread
 int threads_running();               // any thread
 void threads_fail_next_create();     // any thread
 int threads_last_priority();         // any thread
+
+}  // namespace stand_in

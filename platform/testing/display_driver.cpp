@@ -4,6 +4,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/testing/test_run.h"
 
+using namespace stand_in;
+
 void platform_test_set_driver(const PlatformDriver& driver) { test_run_settings().driver = driver; }
 
 void platform_test_lose_surfaces() { surfaces_lose_all(); }

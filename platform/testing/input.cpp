@@ -4,6 +4,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/testing/test_run.h"
 
+using namespace stand_in;
+
 void platform_test_press_key(int virtual_key) { key_down(virtual_key, window_last(), false); }
 
 void platform_test_release_key(int virtual_key) { key_up(virtual_key, window_last(), false); }

@@ -6,6 +6,8 @@
 #include "platform/posix/video/video.h"
 #include "platform/testing/test_run.h"
 
+using namespace stand_in;
+
 namespace {
 
 void throw_exit(UINT status) { throw PlatformExit{status}; }

@@ -5,4 +5,4 @@
 
 #include "platform/posix/stand_in.h"
 
-StandInSettings& test_run_settings();
+stand_in::StandInSettings& test_run_settings();

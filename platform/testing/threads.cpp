@@ -3,6 +3,8 @@
 
 #include "platform/posix/stand_in.h"
 
+using namespace stand_in;
+
 int platform_test_threads_running() { return threads_running(); }
 
 void platform_test_fail_next_thread_create() { threads_fail_next_create(); }

@@ -4,6 +4,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/win32.h"
 
+using namespace stand_in;
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
 int main() {

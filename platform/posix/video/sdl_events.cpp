@@ -6,6 +6,8 @@
 
 #include "platform/posix/video/sdl.h"
 
+using namespace stand_in;
+
 namespace {
 
 struct KeyName {

@@ -12,6 +12,8 @@
 
 #include "platform/posix/video/sdl.h"
 
+using namespace stand_in;
+
 namespace {
 
 struct SdlWindow {

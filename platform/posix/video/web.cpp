@@ -13,6 +13,8 @@
 #include "platform/posix/video/video.h"
 #include "platform/posix/web/web_page.h"
 
+using namespace stand_in;
+
 struct VideoWindow {
   int width, height;
   bool visible;
@@ -118,7 +120,7 @@ void quit() {}
 
 }  // namespace
 
-bool web_sleep_on_browser_thread(DWORD milliseconds) {
+bool stand_in::web_sleep_on_browser_thread(DWORD milliseconds) {
   if (!emscripten_is_main_browser_thread()) return false;
   // A presented picture is shown at the browser's next frame: waiting for it
   // is the flip's wait for the display.

@@ -8,6 +8,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/posix/video/video.h"
 
+using namespace stand_in;
+
 namespace {
 
 struct Clipper;
@@ -440,11 +442,11 @@ HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD, IUnknown* pU
   return DD_OK;
 }
 
-void surfaces_lose_all() {
+void stand_in::surfaces_lose_all() {
   for (Surface* s : live_surfaces) s->lost = true;
 }
 
-void direct_draw_clear() {
+void stand_in::direct_draw_clear() {
   for (Surface* s : live_surfaces) {
     s->retired = s->lost = true;
     std::vector<uint8_t>().swap(s->memory);
@@ -461,9 +463,9 @@ void direct_draw_clear() {
   current_mode_format = PlatformFormat::none;
 }
 
-PlatformMode display_mode() { return current_mode; }
+PlatformMode stand_in::display_mode() { return current_mode; }
 
-PlatformFormat screen_format() {
+PlatformFormat stand_in::screen_format() {
   return current_mode_format != PlatformFormat::none ? current_mode_format
                                                      : stand_in_settings().driver.desktop;
 }

@@ -7,6 +7,8 @@
 #include "platform/posix/bitmap_file.h"
 #include "platform/posix/stand_in.h"
 
+using namespace stand_in;
+
 namespace {
 
 struct Bitmap {
@@ -26,7 +28,7 @@ Bitmap* bitmap_of(HGDIOBJ object) {
 
 }  // namespace
 
-void bitmaps_clear() {
+void stand_in::bitmaps_clear() {
   for (Bitmap* bitmap : live_bitmaps) delete bitmap;
   live_bitmaps.clear();
 }

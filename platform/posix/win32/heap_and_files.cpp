@@ -13,6 +13,8 @@
 
 #include "platform/posix/stand_in.h"
 
+using namespace stand_in;
+
 namespace {
 
 // Every block carries this header, which keeps the payload aligned for any type.
@@ -46,7 +48,7 @@ namespace {
 std::atomic<bool> next_heap_create_fails{false};
 }  // namespace
 
-void heap_fail_next_create() { next_heap_create_fails = true; }
+void stand_in::heap_fail_next_create() { next_heap_create_fails = true; }
 
 HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T dwMaximumSize) {
   if (next_heap_create_fails.exchange(false)) return nullptr;

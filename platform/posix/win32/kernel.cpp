@@ -11,6 +11,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/posix/video/video.h"
 
+using namespace stand_in;
+
 namespace {
 
 // GetTickCount = base + whole milliseconds of the steady clock since start
@@ -44,13 +46,13 @@ bool names_ddraw(LPCSTR name) {
 
 }  // namespace
 
-void ticks_set(DWORD ticks, bool frozen, bool from_first_read) {
+void stand_in::ticks_set(DWORD ticks, bool frozen, bool from_first_read) {
   tick_start_ns = from_first_read ? start_at_first_read : steady_ns();
   tick_base = ticks;
   ticks_frozen = frozen;
 }
 
-void exit_hook_set(void (*hook)(UINT status)) { exit_hook = hook; }
+void stand_in::exit_hook_set(void (*hook)(UINT status)) { exit_hook = hook; }
 
 DWORD WINAPI GetTickCount(void) {
   stand_in_settings();  // QUINTAVELL_TICKS

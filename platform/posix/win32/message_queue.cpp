@@ -6,6 +6,8 @@
 #include "platform/posix/stand_in.h"
 #include "platform/posix/video/video.h"
 
+using namespace stand_in;
+
 namespace {
 
 constexpr int queue_capacity = 256;  // far more than a frame's worth of events
@@ -31,7 +33,7 @@ bool matches(const MSG& msg, HWND window, UINT first, UINT last) {
 
 }  // namespace
 
-bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool stand_in::queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // At most one mouse move and one paint wait per window, as on Windows: a
   // later one updates the waiting one, so a moving mouse cannot fill the queue.
   if (message == WM_MOUSEMOVE || message == WM_PAINT) {
@@ -48,14 +50,14 @@ bool queue_post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-int queue_length() { return queue_count; }
+int stand_in::queue_length() { return queue_count; }
 
-void queue_clear() {
+void stand_in::queue_clear() {
   queue_first = queue_count = 0;
   pending_key = 0;
 }
 
-void queue_deliver_pending(HWND window) {
+void stand_in::queue_deliver_pending(HWND window) {
   if (pending_key) queue_post(window, WM_KEYDOWN, pending_key, 1);
   pending_key = 0;
 }
@@ -65,7 +67,7 @@ bool is_system_key(int virtual_key, bool alt) {
   return alt || virtual_key == VK_F10 || virtual_key == VK_MENU;
 }
 
-void key_down(int virtual_key, HWND window, bool alt) {
+void stand_in::key_down(int virtual_key, HWND window, bool alt) {
   if (virtual_key < 0 || virtual_key > 255) return;
   uint8_t before = key_state[virtual_key].fetch_or(key_is_down | key_was_pressed);
   // lParam: repeat count 1; bit 29 Alt held; bit 30 the key was already down.
@@ -77,7 +79,7 @@ void key_down(int virtual_key, HWND window, bool alt) {
     pending_key = virtual_key;
 }
 
-void key_up(int virtual_key, HWND window, bool alt) {
+void stand_in::key_up(int virtual_key, HWND window, bool alt) {
   if (virtual_key < 0 || virtual_key > 255) return;
   key_state[virtual_key].fetch_and(static_cast<uint8_t>(~key_is_down));
   // lParam: repeat count 1, bit 29 Alt held, previous state down (bit 30), going up (bit 31).
@@ -87,7 +89,7 @@ void key_up(int virtual_key, HWND window, bool alt) {
                flags);
 }
 
-void keys_clear() {
+void stand_in::keys_clear() {
   for (auto& key : key_state) key = 0;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/posix/win32/resource_table.h"
 #include "platform/posix/stand_in.h"
 
+using namespace stand_in;
+
 namespace {
 
 constexpr int extra_capacity = 16;  // a test adds a handful
@@ -33,13 +35,13 @@ const EmbeddedResource* entry_of(HRSRC handle) {
 
 }  // namespace
 
-bool resources_add(int id, int type, const void* data, uint32_t size) {
+bool stand_in::resources_add(int id, int type, const void* data, uint32_t size) {
   if (extra_count == extra_capacity) return false;
   extras[extra_count++] = EmbeddedResource{id, type, static_cast<const unsigned char*>(data), size};
   return true;
 }
 
-void resources_clear() { extra_count = 0; }
+void stand_in::resources_clear() { extra_count = 0; }
 
 HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
   if (hModule && hModule != GetModuleHandleA(nullptr)) return nullptr;

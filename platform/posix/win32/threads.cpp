@@ -14,6 +14,8 @@
 
 #include "platform/posix/stand_in.h"
 
+using namespace stand_in;
+
 namespace {
 
 struct ThreadObject final : KernelObject {
@@ -113,8 +115,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
                                                                                                  : WAIT_TIMEOUT;
 }
 
-int threads_running() { return threads_alive.load(); }
+int stand_in::threads_running() { return threads_alive.load(); }
 
-void threads_fail_next_create() { next_create_fails.store(true); }
+void stand_in::threads_fail_next_create() { next_create_fails.store(true); }
 
-int threads_last_priority() { return last_priority_set.load(); }
+int stand_in::threads_last_priority() { return last_priority_set.load(); }

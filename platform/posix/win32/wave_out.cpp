@@ -12,6 +12,8 @@
 #include "platform/posix/sound/device.h"
 #include "platform/posix/stand_in.h"
 
+using namespace stand_in;
+
 std::atomic<const SoundBackend*> sound_backend_override{nullptr};
 
 namespace {
@@ -93,7 +95,7 @@ void finish_head(SoundDevice* device) {
 
 }  // namespace
 
-std::string wave_out_names() {
+std::string stand_in::wave_out_names() {
   std::string names;
   for (const SoundBackend* backend : named_backends) {
     const bool last = backend == named_backends[std::size(named_backends) - 1];
@@ -103,7 +105,7 @@ std::string wave_out_names() {
   return names;
 }
 
-bool wave_out_names_device(const char* setting, const char** file) {
+bool stand_in::wave_out_names_device(const char* setting, const char** file) {
   const char* argument = "";
   const SoundBackend* backend = backend_named(setting, &argument);
   *file = backend == &sound_backend_wav ? argument : nullptr;

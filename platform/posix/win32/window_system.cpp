@@ -10,7 +10,9 @@
 #include "platform/posix/stand_in.h"
 #include "platform/posix/video/video.h"
 
-struct WindowRecord {
+using namespace stand_in;
+
+struct stand_in::WindowRecord {
   bool live;
   int window_class;
   DWORD style;
@@ -86,34 +88,34 @@ int class_named(LPCSTR name) {
 
 }  // namespace
 
-WindowRecord* window_find(HWND window) {
+WindowRecord* stand_in::window_find(HWND window) {
   for (WindowRecord& record : windows)
     if (record.live && handle_of(record) == window) return &record;
   return nullptr;
 }
 
-WNDPROC window_procedure(HWND window) {
+WNDPROC stand_in::window_procedure(HWND window) {
   WindowRecord* record = window_find(window);
   return record ? classes[record->window_class].procedure : nullptr;
 }
 
-HWND window_last() {
+HWND stand_in::window_last() {
   if (last_created < 0 || !windows[last_created].live) return nullptr;
   return handle_of(windows[last_created]);
 }
 
-HWND window_of_video(VideoWindow* video_window) {
+HWND stand_in::window_of_video(VideoWindow* video_window) {
   for (WindowRecord& record : windows)
     if (record.live && video_window && record.video_window == video_window) return handle_of(record);
   return nullptr;
 }
 
-VideoWindow* window_video(HWND window) {
+VideoWindow* stand_in::window_video(HWND window) {
   WindowRecord* record = window_find(window);
   return record ? record->video_window : nullptr;
 }
 
-void windows_clear() {
+void stand_in::windows_clear() {
   for (WindowRecord& record : windows)
     if (record.live && record.video_window) video().destroy_window(record.video_window);
   windows = {};
@@ -122,25 +124,25 @@ void windows_clear() {
   current_cursor = nullptr;
 }
 
-void metrics_reset() { metrics = default_metrics(); }
+void stand_in::metrics_reset() { metrics = default_metrics(); }
 
-void metric_set(int index, int value) {
+void stand_in::metric_set(int index, int value) {
   if (index >= 0 && index < metric_count) metrics[index] = value;
 }
 
-void message_boxes_clear() {
+void stand_in::message_boxes_clear() {
   answer_first = answer_count = 0;
   last_box = PlatformMessageBox{};
 }
 
-void message_box_script(int answer) {
+void stand_in::message_box_script(int answer) {
   if (answer_count < answer_capacity)
     answers[(answer_first + answer_count++) % answer_capacity] = answer;
 }
 
-const PlatformMessageBox& message_box_last() { return last_box; }
+const PlatformMessageBox& stand_in::message_box_last() { return last_box; }
 
-PlatformWindow window_last_description() {
+PlatformWindow stand_in::window_last_description() {
   PlatformWindow window{};
   if (last_created < 0) return window;
   const WindowRecord& record = windows[last_created];
