@@ -11,8 +11,11 @@
 
 namespace {
 
-constexpr int clock_period_ms = 5;      // the clock thread wakes every 5 ms
-constexpr uint32_t chunk_bytes = 4096;  // bytes taken per pull
+// The clock thread wakes every 20 ms, as a sound card's interrupt comes once
+// per stretch of the buffer it has played, not for every few frames: each
+// wake-up costs the process a task switch whether or not it finds work.
+constexpr int clock_period_ms = 20;
+constexpr uint32_t chunk_bytes = 8192;  // bytes taken per pull: 2048 frames of 16-bit stereo, 46 ms
 
 struct ClockedDevice {
   std::thread clock;
@@ -21,9 +24,10 @@ struct ClockedDevice {
   WavFile wav;
 };
 
-// Takes as many bytes as real time has played since the start, every 5 ms,
-// but at most 4096 bytes a time: after a stall (the machine busy) it catches
-// up at the pace the feeder thread renders, so it never overtakes it.
+// Takes as many bytes as real time has played since the start, every 20 ms,
+// but at most 8192 bytes a time: after a stall (the machine busy) it catches
+// up at about twice real time, a pace the feeder thread (which looks every
+// 5 ms and renders a block in far less) keeps ahead of, so it never overtakes it.
 void run_clock(SoundDevice* device) {
   auto* state = static_cast<ClockedDevice*>(device->backend_state);
   const uint32_t frame_bytes = device->format.nBlockAlign;
