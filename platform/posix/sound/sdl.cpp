@@ -1,6 +1,6 @@
 // The SDL2 back end: SDL's audio thread asks for sound and gets the queue's,
 // silence where the queue has none.
-#include <SDL.h>
+#include "platform/posix/sdl_library.h"
 #include <dlfcn.h>
 
 #include <cstring>
@@ -37,8 +37,9 @@ void quiet_alsa() {
 }
 
 bool sdl_start(SoundDevice* device, const char*) {
+  if (!sdl_load()) return false;
   quiet_alsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(device->format.nSamplesPerSec);
   wanted.format = device->format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -46,19 +47,19 @@ bool sdl_start(SoundDevice* device, const char*) {
   wanted.samples = sdl_buffer_frames;
   wanted.callback = sdl_fill;
   wanted.userdata = device;
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  SDL_AudioDeviceID id = sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   device->backend_state = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-  SDL_PauseAudioDevice(id, 0);
+  sdl().PauseAudioDevice(id, 0);
   return true;
 }
 
 void sdl_stop(SoundDevice* device) {
-  SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device->backend_state)));
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl().CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device->backend_state)));
+  sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The SDL back end's events as window messages: keys, close requests,
 // focus, exposure and the mouse, queued to the window they happened on.
-#include <SDL.h>
+#include "platform/posix/sdl_library.h"
 
 #include <iterator>
 
@@ -111,5 +111,5 @@ void on_event(const SDL_Event& event) {
 void sdl_pump_events() {
   if (!sdl_video_running()) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) on_event(event);
+  while (sdl().PollEvent(&event)) on_event(event);
 }

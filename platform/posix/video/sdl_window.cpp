@@ -1,7 +1,7 @@
 // The SDL back end: the real screen, one SDL window (with a renderer and a
 // texture in the presented surface's own format) per window of the program.
 // Started at first use. Its events are turned into messages in sdl_events.cpp.
-#include <SDL.h>
+#include "platform/posix/sdl_library.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,13 +80,17 @@ bool start() {
     say_no_display();
     return false;
   }
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C keeps ending the program
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "%s: no video (%s)\n", program_invocation_short_name, SDL_GetError());
+  if (!sdl_load()) {
+    std::fprintf(stderr, "%s: no video (SDL2, libSDL2-2.0.so.0, cannot be loaded)\n", program_invocation_short_name);
     return false;
   }
-  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C keeps ending the program
+  if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "%s: no video (%s)\n", program_invocation_short_name, sdl().GetError());
+    return false;
+  }
+  if (shows_nothing(sdl().GetCurrentVideoDriver())) {
+    sdl().QuitSubSystem(SDL_INIT_VIDEO);
     say_no_display();
     return false;
   }
@@ -101,34 +105,34 @@ VideoWindow* create_window(const char* title, int x, int y, int width, int heigh
   Uint32 flags =
       (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | (borderless ? SDL_WINDOW_BORDERLESS : 0);
   SDL_Window* window =
-      SDL_CreateWindow(title, x, y, width > 0 ? width : 1, height > 0 ? height : 1, flags);
+      sdl().CreateWindow(title, x, y, width > 0 ? width : 1, height > 0 ? height : 1, flags);
   if (!window) return nullptr;
   // Presenting waits for the display, as a flip with DDFLIP_WAIT does.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = sdl().CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) renderer = sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
-    SDL_DestroyWindow(window);
+    sdl().DestroyWindow(window);
     return nullptr;
   }
   SdlWindow* video = new SdlWindow{window, renderer, nullptr, 0, 0, 0, {}, false};
-  SDL_SetWindowData(window, window_data_key, video);
+  sdl().SetWindowData(window, window_data_key, video);
   return reinterpret_cast<VideoWindow*>(video);
 }
 
 void destroy_window(VideoWindow* handle) {
   SdlWindow* video = sdl_of(handle);
-  if (video->texture) SDL_DestroyTexture(video->texture);
-  SDL_DestroyRenderer(video->renderer);
-  SDL_DestroyWindow(video->window);
+  if (video->texture) sdl().DestroyTexture(video->texture);
+  sdl().DestroyRenderer(video->renderer);
+  sdl().DestroyWindow(video->window);
   delete video;
 }
 
 void show_window(VideoWindow* handle, bool shown) {
   SdlWindow* video = sdl_of(handle);
   if (shown)
-    SDL_ShowWindow(video->window);
+    sdl().ShowWindow(video->window);
   else
-    SDL_HideWindow(video->window);
+    sdl().HideWindow(video->window);
 }
 
 // Full screen: the window first covers the desktop by itself (at its corner,
@@ -139,35 +143,35 @@ void show_window(VideoWindow* handle, bool shown) {
 void set_fullscreen(VideoWindow* handle, bool fullscreen) {
   SdlWindow* video = sdl_of(handle);
   SDL_Window* window = video->window;
-  const bool now_fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool now_fullscreen = (sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
   if (fullscreen && !now_fullscreen) {
-    SDL_GetWindowPosition(window, &video->windowed.x, &video->windowed.y);
-    SDL_GetWindowSize(window, &video->windowed.w, &video->windowed.h);
-    video->windowed_bordered = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
+    sdl().GetWindowPosition(window, &video->windowed.x, &video->windowed.y);
+    sdl().GetWindowSize(window, &video->windowed.w, &video->windowed.h);
+    video->windowed_bordered = (sdl().GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
     SDL_Rect desktop{0, 0, 640, 480};
-    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop);
-    SDL_SetWindowBordered(window, SDL_FALSE);
-    SDL_SetWindowPosition(window, desktop.x, desktop.y);
-    SDL_SetWindowSize(window, desktop.w, desktop.h);
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    sdl().GetDisplayBounds(sdl().GetWindowDisplayIndex(window), &desktop);
+    sdl().SetWindowBordered(window, SDL_FALSE);
+    sdl().SetWindowPosition(window, desktop.x, desktop.y);
+    sdl().SetWindowSize(window, desktop.w, desktop.h);
+    sdl().SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl().ShowWindow(window);
+    sdl().RaiseWindow(window);
   } else if (!fullscreen && now_fullscreen) {
-    SDL_SetWindowFullscreen(window, 0);
-    SDL_SetWindowBordered(window, video->windowed_bordered ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowSize(window, video->windowed.w, video->windowed.h);
-    SDL_SetWindowPosition(window, video->windowed.x, video->windowed.y);
+    sdl().SetWindowFullscreen(window, 0);
+    sdl().SetWindowBordered(window, video->windowed_bordered ? SDL_TRUE : SDL_FALSE);
+    sdl().SetWindowSize(window, video->windowed.w, video->windowed.h);
+    sdl().SetWindowPosition(window, video->windowed.x, video->windowed.y);
   }
 }
 
 void client_rect(VideoWindow* handle, int* x, int* y, int* width, int* height) {
   SdlWindow* video = sdl_of(handle);
-  SDL_GetWindowPosition(video->window, x, y);
-  SDL_GetWindowSize(video->window, width, height);
+  sdl().GetWindowPosition(video->window, x, y);
+  sdl().GetWindowSize(video->window, width, height);
 }
 
 void show_cursor(bool shown) {
-  if (start()) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  if (start()) sdl().ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 int message_box(const char* text, const char* caption, UINT type) {
@@ -185,7 +189,7 @@ int message_box(const char* text, const char* caption, UINT type) {
       SDL_MESSAGEBOX_INFORMATION,          nullptr, caption, text, yes_no ? 2 : 1,
       yes_no ? yes_no_buttons : ok_button, nullptr};
   int answer = 0;
-  if (SDL_ShowMessageBox(&box, &answer) != 0 || answer < 0) return video_default_answer(type);
+  if (sdl().ShowMessageBox(&box, &answer) != 0 || answer < 0) return video_default_answer(type);
   return answer;
 }
 
@@ -195,8 +199,8 @@ void present(VideoWindow* handle, const uint8_t* pixels, int pitch, int x, int y
   Uint32 texture_format = texture_format_of(format);
   if (!video->texture || video->texture_width != width || video->texture_height != height ||
       video->texture_format != texture_format) {
-    if (video->texture) SDL_DestroyTexture(video->texture);
-    video->texture = SDL_CreateTexture(video->renderer, texture_format, SDL_TEXTUREACCESS_STREAMING,
+    if (video->texture) sdl().DestroyTexture(video->texture);
+    video->texture = sdl().CreateTexture(video->renderer, texture_format, SDL_TEXTUREACCESS_STREAMING,
                                        width, height);
     video->texture_width = width;
     video->texture_height = height;
@@ -204,9 +208,9 @@ void present(VideoWindow* handle, const uint8_t* pixels, int pitch, int x, int y
     if (!video->texture) return;
   }
   // The picture's one copy: into the texture.
-  SDL_UpdateTexture(video->texture, nullptr, pixels, pitch);
+  sdl().UpdateTexture(video->texture, nullptr, pixels, pitch);
   int screen_width = 0, screen_height = 0;
-  SDL_GetRendererOutputSize(video->renderer, &screen_width, &screen_height);
+  sdl().GetRendererOutputSize(video->renderer, &screen_width, &screen_height);
   SDL_Rect target{x, y, width, height};
   if (fullscreen) {  // scaled to the screen, aspect kept, centred
     const float scale = std::min(static_cast<float>(screen_width) / static_cast<float>(width),
@@ -224,24 +228,24 @@ void present(VideoWindow* handle, const uint8_t* pixels, int pitch, int x, int y
       {0, target.y, target.x, target.h},
       {target.x + target.w, target.y, screen_width - (target.x + target.w), target.h},
   };
-  SDL_SetRenderDrawColor(video->renderer, 0, 0, 0, 255);
+  sdl().SetRenderDrawColor(video->renderer, 0, 0, 0, 255);
   for (const SDL_Rect& area : around)
-    if (area.w > 0 && area.h > 0) SDL_RenderFillRect(video->renderer, &area);
-  SDL_RenderCopy(video->renderer, video->texture, nullptr, &target);
-  SDL_RenderPresent(video->renderer);
+    if (area.w > 0 && area.h > 0) sdl().RenderFillRect(video->renderer, &area);
+  sdl().RenderCopy(video->renderer, video->texture, nullptr, &target);
+  sdl().RenderPresent(video->renderer);
 }
 
 bool desktop_size(int* width, int* height) {
   if (!start()) return false;
   SDL_DisplayMode mode{};
-  SDL_GetDesktopDisplayMode(0, &mode);
+  sdl().GetDesktopDisplayMode(0, &mode);
   *width = mode.w;
   *height = mode.h;
   return true;
 }
 
 void quit() {
-  if (state == video_running) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (state == video_running) sdl().QuitSubSystem(SDL_INIT_VIDEO);
   state = video_not_started;
 }
 
@@ -250,12 +254,12 @@ void quit() {
 bool sdl_video_running() { return state == video_running; }
 
 VideoWindow* sdl_video_window_of(uint32_t sdl_window_id) {
-  SDL_Window* window = SDL_GetWindowFromID(sdl_window_id);
-  return window ? static_cast<VideoWindow*>(SDL_GetWindowData(window, window_data_key)) : nullptr;
+  SDL_Window* window = sdl().GetWindowFromID(sdl_window_id);
+  return window ? static_cast<VideoWindow*>(sdl().GetWindowData(window, window_data_key)) : nullptr;
 }
 
 bool sdl_video_is_fullscreen(VideoWindow* window) {
-  return SDL_GetWindowFlags(sdl_of(window)->window) & SDL_WINDOW_FULLSCREEN;
+  return sdl().GetWindowFlags(sdl_of(window)->window) & SDL_WINDOW_FULLSCREEN;
 }
 
 extern const VideoBackend video_sdl = {
