@@ -40,10 +40,6 @@ namespace {
 constexpr uint32_t feeder_poll_ms = 5;       // the feeder thread looks again every 5 ms
 constexpr uint32_t block_bytes_shift = 12;   // 4096 bytes a block: byte count >> 12 is the block number
 
-// Song time after a number of frames: 882 frames make 20 ms, taken from the
-// whole count so that no remainder is lost along the way.
-uint32_t elapsed_ms_after(uint64_t frames) { return static_cast<uint32_t>(frames * 20 / 882); }
-
 // The BPM from the tick length, frames_per_bpm / BPM frames rounded down: exact for
 // every BPM up to 332 (the effect sets 32..255), where the lengths of
 // neighbouring BPMs differ by more than one frame.
@@ -219,7 +215,7 @@ void output_render_block() {
     module.tick_samples_left -= n;
     done += n;
   }
-  module.elapsed_ms = elapsed_ms_after(output_frames_rendered);
+  module.elapsed_ms = static_cast<uint32_t>(playback_ms_after(output_frames_rendered));
   block_status[block].end_ms.store(module.elapsed_ms);
   block_status[block].position.store(song_position());
   block_status[block].tempo.store(song_tempo());

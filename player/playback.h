@@ -13,6 +13,10 @@ namespace player {
 // PLAYER_FRAME_RATE frames a second, 16 bits: 4 bytes a frame.
 constexpr WAVEFORMATEX player_output_format = {WAVE_FORMAT_PCM, 2, PLAYER_FRAME_RATE, PLAYER_FRAME_RATE * 4, 4, 16, 0};
 
+// Song time after a number of frames, in whole milliseconds: 882 frames make
+// 20 ms, taken from the whole count so that no remainder is lost on the way.
+constexpr uint64_t playback_ms_after(uint64_t frames) { return frames * 20 / 882; }
+
 // Called right after each sequencer_tick with the frames rendered before the
 // tick and Module.tick before the call (quintavell-play's tick dump); null in
 // normal play.

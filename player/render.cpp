@@ -106,8 +106,8 @@ uint32_t player::render_level() {
   return block_used == output_block_frames && frames_delivered == 0 ? 0 : block_status[block_slot].level.load();
 }
 
-// 882 frames make 20 ms, as for the song time on the device.
-uint32_t player::render_time() { return static_cast<uint32_t>(frames_delivered * 20 / 882); }
+// Counted as the song time on the device is.
+uint32_t player::render_time() { return static_cast<uint32_t>(playback_ms_after(frames_delivered)); }
 
 uint32_t player::render_tempo() {
   return block_used == output_block_frames && frames_delivered == 0 ? 0 : block_status[block_slot].tempo.load();
