@@ -233,8 +233,8 @@ void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
 }
 
 // One sounding voice over the stretch, run after run: first the frames of a
-// ramp, if one runs, then the frames at steady gains. False when the voice
-// has fallen idle.
+// ramp, if one runs, then the frames at steady gains. A voice that falls
+// idle on a boundary stops there.
 void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
   const Walk w = walk_of(v);
   // The vector forms index the data with signed 32-bit lanes.
