@@ -6,7 +6,9 @@ namespace player {
 HANDLE player_heap;
 
 void* player_alloc(size_t bytes) {
-  // Only the loader allocates, before the feeder thread exists: no serialisation.
+  // Only the controlling thread allocates: the loader, before the feeder
+  // thread exists, and the song's dry run (song_flow_walk) after it; the
+  // feeder thread never does, so the heap needs no serialisation.
   return HeapAlloc(player_heap, HEAP_ZERO_MEMORY | HEAP_NO_SERIALIZE, bytes);
 }
 
