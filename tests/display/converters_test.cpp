@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 #include <string>
@@ -166,38 +167,61 @@ TEST(LineConverters, TellingPixelsGiveTheBytesOfTheFormatTable) {
   }
 }
 
+// A surface format offered to the choice, and whether a converter must be
+// given for it. What an accepted converter stores is derived from the masks
+// alone, so a row that hands the wrong converter to a format is caught.
 struct Choice {
   uint32_t bits, red_mask, green_mask, blue_mask;
-  LineConverter expected;
+  bool accepted;
 };
 
 const Choice choices[] = {
-    {32, 0x00FF0000, 0x0000FF00, 0x000000FF, display_convert_copy32},
-    {32, 0x000000FF, 0x0000FF00, 0x00FF0000, display_convert_swap32},
-    {24, 0x00FF0000, 0x0000FF00, 0x000000FF, display_convert_rgb24},
-    {24, 0x000000FF, 0x0000FF00, 0x00FF0000, display_convert_bgr24},
-    {16, 0xF800, 0x07E0, 0x001F, display_convert_rgb565},
-    {16, 0x001F, 0x07E0, 0xF800, display_convert_bgr565},
-    {16, 0x7C00, 0x03E0, 0x001F, display_convert_rgb555},
-    {16, 0x001F, 0x03E0, 0x7C00, display_convert_bgr555},
-    {8, 0, 0, 0, nullptr},                                  // palette
-    {8, 0xE0, 0x1C, 0x03, nullptr},                         // 3-3-2
-    {16, 0x0F00, 0x00F0, 0x000F, nullptr},                  // 4-4-4
-    {16, 0xF800, 0x03E0, 0x001F, nullptr},                  // mixed 565 and 555
-    {16, 0x7C00, 0x07E0, 0x001F, nullptr},
-    {15, 0x7C00, 0x03E0, 0x001F, nullptr},                  // 555 reported as 15 bits
-    {32, 0xFF000000, 0x00FF0000, 0x0000FF00, nullptr},      // channels in the top three bytes
-    {32, 0x3FF00000, 0x000FFC00, 0x000003FF, nullptr},      // 10-10-10
-    {32, 0x0000FF00, 0x00FF0000, 0x000000FF, nullptr},      // red and green exchanged
-    {24, 0xF800, 0x07E0, 0x001F, nullptr},                  // 16-bit masks at 24 bits
-    {16, 0x00FF0000, 0x0000FF00, 0x000000FF, nullptr},      // 32-bit masks at 16 bits
-    {0, 0, 0, 0, nullptr},
+    {32, 0x00FF0000, 0x0000FF00, 0x000000FF, true},
+    {32, 0x000000FF, 0x0000FF00, 0x00FF0000, true},
+    {24, 0x00FF0000, 0x0000FF00, 0x000000FF, true},
+    {24, 0x000000FF, 0x0000FF00, 0x00FF0000, true},
+    {16, 0xF800, 0x07E0, 0x001F, true},
+    {16, 0x001F, 0x07E0, 0xF800, true},
+    {16, 0x7C00, 0x03E0, 0x001F, true},
+    {16, 0x001F, 0x03E0, 0x7C00, true},
+    {8, 0, 0, 0, false},                                  // palette
+    {8, 0xE0, 0x1C, 0x03, false},                         // 3-3-2
+    {16, 0x0F00, 0x00F0, 0x000F, false},                  // 4-4-4
+    {16, 0xF800, 0x03E0, 0x001F, false},                  // mixed 565 and 555
+    {16, 0x7C00, 0x07E0, 0x001F, false},
+    {15, 0x7C00, 0x03E0, 0x001F, false},                  // 555 reported as 15 bits
+    {32, 0xFF000000, 0x00FF0000, 0x0000FF00, false},      // channels in the top three bytes
+    {32, 0x3FF00000, 0x000FFC00, 0x000003FF, false},      // 10-10-10
+    {32, 0x0000FF00, 0x00FF0000, 0x000000FF, false},      // red and green exchanged
+    {24, 0xF800, 0x07E0, 0x001F, false},                  // 16-bit masks at 24 bits
+    {16, 0x00FF0000, 0x0000FF00, 0x000000FF, false},      // 32-bit masks at 16 bits
+    {0, 0, 0, 0, false},
 };
 
-TEST(LineConverters, ChoiceNeedsExactlyATableRow) {
+// The top bits of an 8-bit channel, placed where its mask says.
+uint32_t place(uint32_t channel, uint32_t mask) {
+  return (channel >> (8 - std::popcount(mask))) << std::countr_zero(mask);
+}
+
+TEST(LineConverters, ChoiceNeedsExactlyATableRowAndItsConverterFillsTheMasks) {
+  const uint32_t pixels[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00123456, 0x00FEDCBA, 0x00808080};
   for (const Choice& c : choices) {
-    EXPECT_EQ(display_choose_converter(c.bits, c.red_mask, c.green_mask, c.blue_mask), c.expected)
-        << c.bits << " bits " << std::hex << c.red_mask << " " << c.green_mask << " " << c.blue_mask;
+    SCOPED_TRACE(testing::Message() << c.bits << " bits " << std::hex << c.red_mask << " " << c.green_mask
+                                    << " " << c.blue_mask);
+    LineConverter chosen = display_choose_converter(c.bits, c.red_mask, c.green_mask, c.blue_mask);
+    ASSERT_EQ(chosen != nullptr, c.accepted);
+    if (chosen == nullptr) continue;
+    const size_t bytes = c.bits / 8;
+    std::vector<uint8_t> out(std::size(pixels) * bytes);
+    chosen(pixels, out.data(), static_cast<int32_t>(std::size(pixels)));
+    for (size_t i = 0; i < std::size(pixels); ++i) {
+      const uint32_t p = pixels[i];
+      const uint32_t value = place(red(p), c.red_mask) | place(green(p), c.green_mask) | place(blue(p), c.blue_mask);
+      for (size_t b = 0; b < bytes; ++b) {
+        EXPECT_EQ(out[i * bytes + b], static_cast<uint8_t>(value >> (8 * b)))
+            << "pixel " << std::hex << p << " byte " << std::dec << b;
+      }
+    }
   }
 }
 
