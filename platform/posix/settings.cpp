@@ -64,6 +64,8 @@ bool creatable(const char* path) {
 }
 
 // Each name gives its depth; the first name of a depth is that depth's mode.
+// Only the eight RGB formats a converter takes are named: the palette and
+// 4-4-4 surfaces exist for tests that set the driver themselves.
 void parse_modes(const char* list, PlatformDriver& driver) {
   driver.mode32 = driver.mode24 = driver.mode16 = driver.mode8 = PlatformFormat::none;
   if (std::strcmp(list, "none") == 0) return;
@@ -73,7 +75,7 @@ void parse_modes(const char* list, PlatformDriver& driver) {
   do {
     const int length = static_cast<int>(std::strcspn(at, ","));
     const PlatformFormat format = format_by_name(at, length);
-    if (format == PlatformFormat::none)
+    if (format == PlatformFormat::none || format > PlatformFormat::bgr555)
       refuse("QUINTAVELL_MODES", list,
              "expected a comma list of rgb32, bgr32, rgb24, bgr24, rgb565, bgr565, rgb555 and bgr555, or none");
     if (*by_bytes[format_info(format).bytes] == PlatformFormat::none)

@@ -42,6 +42,8 @@ TEST(Controls, EveryBadValueIsNamedAndEndsTheProgramBeforeItRuns) {
       {"QUINTAVELL_MODES", "rgb32,bogus"},
       {"QUINTAVELL_MODES", "rgb32,,rgb24"},
       {"QUINTAVELL_MODES", ""},
+      {"QUINTAVELL_MODES", "rgb32,palette8"},  // surface formats no converter takes
+      {"QUINTAVELL_MODES", "rgb444"},
       {"QUINTAVELL_AUDIO", "garbage"},
       {"QUINTAVELL_AUDIO", "nullx"},
       {"QUINTAVELL_AUDIO", "wav:"},
