@@ -46,7 +46,7 @@ struct SongClock {
 
   void seek(int32_t order, uint32_t delay_ms) {
     const uint32_t heard_at = player_get_time() + delay_ms;
-    const uint64_t order_ms = cli_order_frames(order, static_cast<uint64_t>(now_ms())) * 20 / 882;
+    const uint64_t order_ms = cli_ms_of_frames(cli_order_frames(order, static_cast<uint64_t>(now_ms())));
     pending = true;
     pending_at_ms = heard_at;
     pending_offset_ms = static_cast<int64_t>(order_ms) - heard_at;
@@ -159,13 +159,13 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
     cli_fail(path, "--start lies beyond the song's orders");
     return Outcome::failed;
   }
-  clock.offset_ms = static_cast<int64_t>(cli_order_frames(options.start_order, 0) * 20 / 882);
+  clock.offset_ms = static_cast<int64_t>(cli_ms_of_frames(cli_order_frames(options.start_order, 0)));
 
   StatusFields fields;
   fields.title = player_get_title();
   while (!fields.title.empty() && fields.title.back() == ' ') fields.title.pop_back();
   if (fields.title.empty()) fields.title = base_name(path);
-  fields.length_ms = cli_song_length_ms();
+  fields.length_ms = player_song_length_ms();
   fields.orders = static_cast<uint32_t>(std::max(orders, 1));
   fields.patterns = std::max<uint32_t>(module.pattern_count, 1);
   fields.rows = 1;
@@ -179,7 +179,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   }
 
   const PlaySpan span = cli_play_span(options);
-  const uint32_t end_ms = static_cast<uint32_t>(std::min<uint64_t>(span.end_frames * 20 / 882, UINT32_MAX));
+  const uint32_t end_ms = static_cast<uint32_t>(std::min<uint64_t>(cli_ms_of_frames(span.end_frames), UINT32_MAX));
   bool paused = false;
   Outcome outcome = Outcome::next;
   for (bool done = false; !done;) {

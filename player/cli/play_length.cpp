@@ -11,9 +11,9 @@ namespace {
 
 constexpr double frames_per_second = PLAYER_FRAME_RATE;
 
-uint64_t ms_of(uint64_t frames) { return frames * 20 / 882; }  // 882 frames make 20 ms
-
 }  // namespace
+
+uint64_t cli_ms_of_frames(uint64_t frames) { return frames * 20 / 882; }  // 882 frames make 20 ms
 
 uint64_t cli_order_frames(int32_t order, uint64_t otherwise) {
   const SongFlow* flow = song_flow_of_loaded();
@@ -38,16 +38,11 @@ PlaySpan cli_play_span(const CliOptions& options) {
   return span;
 }
 
-uint32_t cli_song_length_ms() {
-  const SongFlow* flow = song_flow_of_loaded();
-  return flow != nullptr && flow->ends ? static_cast<uint32_t>(ms_of(flow->first_pass_frames)) : 0;
-}
-
 uint32_t cli_time_in_pass(uint64_t clock_ms) {
   const SongFlow* flow = song_flow_of_loaded();
   if (flow == nullptr || !flow->ends || flow->later_pass_frames == 0) return static_cast<uint32_t>(clock_ms);
-  const uint64_t first = ms_of(flow->first_pass_frames);
-  const uint64_t later = ms_of(flow->later_pass_frames);
+  const uint64_t first = cli_ms_of_frames(flow->first_pass_frames);
+  const uint64_t later = cli_ms_of_frames(flow->later_pass_frames);
   if (clock_ms < first || later == 0 || later > first) return static_cast<uint32_t>(clock_ms);
   // Later passes start where the song returns, first - later into the song.
   return static_cast<uint32_t>(first - later + (clock_ms - first) % later);
