@@ -46,7 +46,9 @@ struct SongClock {
 
   void seek(int32_t order, uint32_t delay_ms) {
     const uint32_t heard_at = player_get_time() + delay_ms;
-    const uint64_t order_ms = cli_ms_of_frames(cli_order_frames(order, static_cast<uint64_t>(now_ms())));
+    // An order the song never plays keeps the clock where it stands.
+    const uint64_t order_frames = cli_order_frames(order, UINT64_MAX);
+    const uint64_t order_ms = order_frames != UINT64_MAX ? cli_ms_of_frames(order_frames) : now_ms();
     pending = true;
     pending_at_ms = heard_at;
     pending_offset_ms = static_cast<int64_t>(order_ms) - heard_at;

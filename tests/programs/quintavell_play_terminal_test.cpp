@@ -153,6 +153,11 @@ class TerminalRun {
   std::string output_;
 };
 
+// The song time shown in a status line: the field after the title.
+std::string shown_time(const std::string& line, const std::string& title) {
+  return line.substr(line.find(' ', line.find(title)) + 1, 6);
+}
+
 TEST(PlayTerminal, StatusLineFitsTheWidthAndFollowsItsChanges) {
   const std::string song = write_song("width", "a title of twenty ch", 4);
   TerminalRun run({song}, 80);
@@ -196,7 +201,7 @@ TEST(PlayTerminal, KeysPauseSeekAndMoveBetweenFiles) {
   mark = run.output().size();
   ASSERT_TRUE(run.wait_for("\x1b[K", mark + 1));
   std::string line = run.status_lines(mark).back();
-  EXPECT_GE(line.substr(line.find(' ', line.find("first")) + 1, 6), std::string("0:03.8")) << line;
+  EXPECT_GE(shown_time(line, "first"), std::string("0:03.8")) << line;
   mark = run.output().size();
   run.type("\x1bOD");  // back one, in the keypad's form
   ASSERT_TRUE(run.wait_for("ord 1/4 pat 1", mark)) << run.output().substr(mark);
@@ -229,6 +234,35 @@ TEST(PlayTerminal, StartBeginsAtTheOrderAndItsTime) {
     EXPECT_NE(line.find("ord 2/4 pat 2"), std::string::npos) << line;  // never order 0 first
     EXPECT_EQ(line.find("start 0:03."), 0u) << line;                   // order 2 starts 3.84 s in
   }
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+}
+
+TEST(PlayTerminal, SeekToAnOrderTheSongNeverPlaysKeepsTheTime) {
+  // Order 0 jumps over order 1 (B02 on its last row): the dry run never
+  // reaches order 1, so a seek there has no time of its own to show.
+  XmModule m;
+  m.name = "unplayed";
+  m.instruments.push_back(xm_instrument(xm_square_sample(32, 60)));
+  for (int k = 0; k < 4; ++k) {
+    m.patterns.push_back(xm_pattern(16));
+    m.patterns.back().set(0, 0, xm_cell("C-4", 1));
+  }
+  m.patterns[0].set(15, 0, xm_cell("", 0, 0, 0x0B, 2));
+  m.orders = {0, 1, 2, 3};
+  const std::string song = testing::TempDir() + "terminal_unplayed.xm";
+  ASSERT_TRUE(xm_write_file(m, song));
+  TerminalRun run({song}, 100);
+  ASSERT_TRUE(run.wait_for("unplayed 0:00.8")) << run.output();
+  size_t mark = run.output().size();
+  run.type("\x1b[C");
+  ASSERT_TRUE(run.wait_for("ord 1/4 pat 1", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  ASSERT_TRUE(run.wait_for("\x1b[K", mark + 1));
+  // Where the seek is heard the time goes on from where it stood, not back
+  // to the start of the song.
+  const std::string line = run.status_lines(mark).back();
+  EXPECT_GE(shown_time(line, "unplayed"), std::string("0:00.8")) << line;
   run.type("q");
   EXPECT_EQ(run.finish(), 0);
 }
