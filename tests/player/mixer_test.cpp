@@ -236,21 +236,40 @@ TEST_F(MixerTest, EndsWithoutLoop) {
   }
 }
 
+// A silent voice only moves, by paths of its own (a forward loop has one to
+// itself); it must end each stretch where the same voice sounding would.
 TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
-  Sample* s = sample({1, 2, 3, 4, 5, 6, 7, 8, 9}, 2, 1, 6);
-  Voice* silent = steady(0, s, 2, 0x9ABCDEF0u, 0, 0);
-  Voice* quiet = steady(1, s, 2, 0x9ABCDEF0u, 1, 0);
-  std::vector<MixFrame> area(1024);
-  for (int stretch = 0; stretch < 20; ++stretch) {
-    mixer_mix(area.data(), 37 + stretch);
-    ASSERT_EQ(silent->position, quiet->position);
-    ASSERT_EQ(silent->position_fraction, quiet->position_fraction);
-    ASSERT_EQ(silent->direction, quiet->direction);
+  struct Case {
+    const char* what;
+    uint8_t loop_type;
+    uint32_t loop_start, loop_length, step_integer, step_fraction, position;
+  };
+  const Case cases[] = {
+      {"ping-pong loop", 2, 1, 6, 2, 0x9ABCDEF0u, 0},
+      {"forward loop", 1, 1, 6, 2, 0x9ABCDEF0u, 0},
+      {"forward loop shorter than the step", 1, 4, 3, 10, 0x12345678u, 0},
+      {"forward loop, starting past its end", 1, 1, 3, 1, 0x40000000u, 8},
+      {"no loop", 0, 0, 0, 0, 0x9ABCDEF0u, 0},
+  };
+  for (const Case& c : cases) {
+    std::memset(voices, 0, sizeof voices);
+    Sample* s = sample({1, 2, 3, 4, 5, 6, 7, 8, 9}, c.loop_type, c.loop_start, c.loop_length);
+    Voice* silent = steady(0, s, c.step_integer, c.step_fraction, 0, 0);
+    Voice* quiet = steady(1, s, c.step_integer, c.step_fraction, 1, 0);
+    silent->position = quiet->position = c.position;
+    std::vector<MixFrame> area(1024);
+    for (int stretch = 0; stretch < 20; ++stretch) {
+      mixer_mix(area.data(), 37 + stretch);
+      ASSERT_EQ(silent->sample, quiet->sample) << c.what << ", stretch " << stretch;
+      ASSERT_EQ(silent->position, quiet->position) << c.what << ", stretch " << stretch;
+      ASSERT_EQ(silent->position_fraction, quiet->position_fraction) << c.what << ", stretch " << stretch;
+      ASSERT_EQ(silent->direction, quiet->direction) << c.what << ", stretch " << stretch;
+    }
+    voices[1].sample = nullptr;
+    std::memset(accumulation, 0, sizeof accumulation);
+    mixer_mix(accumulation, 1024);
+    for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f) << c.what;
   }
-  voices[1].sample = nullptr;
-  std::memset(accumulation, 0, sizeof accumulation);
-  mixer_mix(accumulation, 1024);
-  for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f);
 }
 
 TEST_F(MixerTest, VoicesAddInIndexOrder) {
