@@ -40,10 +40,10 @@ struct Bytes {
 void read_instrument(const Bytes& b, uint64_t& at, ModuleFileFacts* facts, uint64_t& data_bytes) {
   const uint32_t size = b.at(at, 4);
   facts->instrument_names.push_back(b.text(at + 4, 22));
-  const uint32_t samples = size >= 29 ? b.at(at + 27, 2) : 0;
+  const uint32_t samples = b.at(at + 27, 1);  // the loader reads the low byte, whatever the size
   at += size;
   uint64_t header = at;
-  for (uint32_t k = 0; k < samples && k < 256; ++k, header += sample_header_bytes) {
+  for (uint32_t k = 0; k < samples; ++k, header += sample_header_bytes) {
     const uint32_t length = b.at(header, 4);
     facts->sample_names.push_back(b.text(header + 18, 22));
     data_bytes += b.at(header + 17, 1) == adpcm_packing ? adpcm_table_bytes + (uint64_t{length} + 1) / 2 : length;

@@ -272,4 +272,40 @@ TEST(PlayOptions, InfoDescribesEachFileWithoutPlaying) {
   EXPECT_EQ(run_program(play_exe + " -q --wav " + dir + "/cut.wav " + cut).output, "");
 }
 
+// The bytes --info finds missing are counted over the file's blocks as the
+// loader takes them: in the older layout too, and with a sample count whose
+// high byte the loader leaves aside.
+TEST(PlayOptions, InfoCountsMissingBytesAsTheLoaderReadsTheFile) {
+  const std::string dir = fresh_directory("info_layouts");
+  struct Case {
+    const char* name;
+    uint16_t version;
+    uint16_t stored_sample_count;
+    size_t cut;  // bytes taken off the end
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"older_whole", 0x0103, 1, 0, "truncated    no"},
+      {"older_cut", 0x0102, 1, 700, "truncated    700 bytes missing at the end"},
+      {"count_high_byte", 0x0104, 0x0101, 0, "truncated    no"},
+  };
+  for (const Case& c : cases) {
+    XmModule m;
+    m.version = c.version;
+    m.patterns = {xm_pattern(8)};
+    for (const char* name : {"kick", "snare"}) {
+      m.instruments.push_back(xm_instrument(xm_sine_sample(2000, 100)));
+      m.instruments.back().samples[0].name = name;
+    }
+    m.instruments[0].stored_sample_count = c.stored_sample_count;
+    if (c.cut != 0) m.truncate_to = xm_write(m).size() - c.cut;
+    const std::string path = dir + "/" + c.name + ".xm";
+    ASSERT_TRUE(xm_write_file(m, path));
+    const ProgramRun r = run_program("QUINTAVELL_AUDIO=none " + play_exe + " --info " + path);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.name << "\n" << r.output;
+    EXPECT_NE(r.output.find("samples      2: \"kick\", \"snare\""), std::string::npos) << c.name << "\n" << r.output;
+  }
+}
+
 }  // namespace
