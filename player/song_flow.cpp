@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "player/effects.h"
 #include "player/sequencer.h"
 
 namespace player {
@@ -146,8 +147,8 @@ uint64_t walk_pass(const Module& song, FlowState& s, PlayedRows& played, uint64_
     const Cell* cells = row_cells(song, s.order, s.row);
     for (int32_t k = 0; cells != nullptr && k < song.channel_count; ++k) {
       const Cell& cell = cells[k];
-      const uint8_t high = cell.effect_param >> 4;
-      const uint8_t low = cell.effect_param & 15;
+      const uint8_t high = high_nibble(cell.effect_param);
+      const uint8_t low = low_nibble(cell.effect_param);
       if (cell.effect == effect_jump) {
         s.next_row = 0;
         s.next_order = cell.effect_param < song.song_length ? cell.effect_param : 0;
