@@ -308,4 +308,25 @@ TEST(PlayTerminal, EveryWayOutGivesTheTerminalBackWithANewline) {
   }
 }
 
+TEST(PlayTerminal, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
+  const std::string song = write_song("stop", "stop", 4);
+  TerminalRun run({song}, 80);
+  ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
+  ASSERT_FALSE(run.echoing());
+  run.signal(SIGTSTP);
+  const auto wait_until = [](auto done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  EXPECT_TRUE(wait_until([&] { return run.mode_restored(); }));  // given back while stopped
+  run.signal(SIGCONT);
+  EXPECT_TRUE(wait_until([&] { return !run.echoing(); }));  // raw again once it goes on
+  const size_t mark = run.output().size();
+  ASSERT_TRUE(run.wait_for("\x1b[K", mark)) << run.output().substr(mark);  // still playing
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(run.mode_restored());
+}
+
 }  // namespace
