@@ -1,5 +1,5 @@
 // The terminal and the signals: the keyboard read raw while a song plays,
-// the mode given back on every way out, the width followed through SIGWINCH,
+// the mode given back on every way out, the width followed (SIGWINCH redraws at once),
 // and SIGINT, SIGTERM and SIGHUP turned into a clean end.
 #include "player/cli/terminal.h"
 
@@ -15,7 +15,6 @@
 namespace {
 
 volatile sig_atomic_t signal_received;
-volatile sig_atomic_t width_changed;
 
 termios saved_mode;
 volatile sig_atomic_t raw_active;  // the terminal is in our mode: give it back before stopping or ending
@@ -23,7 +22,9 @@ volatile sig_atomic_t raw_active;  // the terminal is in our mode: give it back 
 constexpr int default_width = 80;  // when the output is no terminal or does not say
 
 void on_end_signal(int number) { signal_received = number; }
-void on_resize(int) { width_changed = 1; }
+// SIGWINCH is caught only so that it ends the wait on the keyboard: the
+// status line is then redrawn at once, at the width the terminal has now.
+void on_resize(int) {}
 
 void enter_raw() {
   termios raw = saved_mode;
@@ -45,14 +46,7 @@ void on_continue(int) {
   struct sigaction stop = {};
   stop.sa_handler = on_stop;
   sigaction(SIGTSTP, &stop, nullptr);
-  if (raw_active) {
-    termios raw = saved_mode;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
-  width_changed = 1;
+  if (raw_active) enter_raw();
 }
 
 void catch_signal(int number, void (*handler)(int)) {
@@ -99,10 +93,4 @@ int terminal_width(int descriptor) {
   winsize size{};
   if (ioctl(descriptor, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return default_width;
   return size.ws_col;
-}
-
-bool terminal_width_changed() {
-  const bool changed = width_changed != 0;
-  width_changed = 0;
-  return changed;
 }

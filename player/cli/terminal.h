@@ -10,5 +10,3 @@ void terminal_leave_raw();
 
 // Columns of the terminal on that descriptor; 80 when it does not say.
 int terminal_width(int descriptor);
-// True once after each SIGWINCH (or continuing after Ctrl-Z).
-bool terminal_width_changed();
