@@ -117,9 +117,11 @@ class WebTest(unittest.TestCase):
 class IntroPage(WebTest):
     def test_frames_equal_the_desktop_run_pixel_for_pixel(self):
         # Each case in a tab of its own, all at once, on a 32-bit and a 16-bit
-        # screen; the frame numbers differ, so that every upload has its name.
+        # screen and on a 24-bit one that keeps red in its first byte; the
+        # frame numbers differ, so that every upload has its name.
         ticks = 4242
-        cases = [('rgb32', 1), ('rgb32', 97), ('rgb32', 250), ('rgb565', 2), ('rgb565', 120), ('rgb565', 251)]
+        cases = [('rgb32', 1), ('rgb32', 97), ('rgb32', 250), ('rgb565', 2), ('rgb565', 120), ('rgb565', 251),
+                 ('bgr24', 3)]
         # The capture reads the surface through its format; the canvas, which
         # still shows frame N once Escape has ended the run, must show the same.
         pages = [self.open(f'index.html?ticks={ticks}&modes={modes}&capture={frame}&escape_after={frame}&audio=null')

@@ -42,13 +42,12 @@ uint32_t canvas_value(uint32_t rgb) {
 void convert_line(const uint8_t* in, uint32_t* out, int width, PlatformFormat format) {
   const FormatInfo& info = format_info(format);
   if (info.bytes >= 3) {
-    // 8-bit channels: red either in the high byte (rgb) or the low one (bgr).
+    // 8-bit channels: red either in the high byte (rgb) or the low one (bgr);
+    // a bgr value already has the canvas's byte order.
     const bool red_high = info.red == 0xFF0000u;
     for (int x = 0; x < width; ++x, in += info.bytes) {
-      uint32_t value = pixel_load(in, info.bytes);
-      uint32_t rgb = red_high ? value & 0xFFFFFFu
-                              : ((value & 0xFFu) << 16) | (value & 0xFF00u) | ((value >> 16) & 0xFFu);
-      out[x] = canvas_value(rgb);
+      uint32_t value = pixel_load(in, info.bytes) & 0xFFFFFFu;
+      out[x] = red_high ? canvas_value(value) : 0xFF000000u | value;
     }
     return;
   }
