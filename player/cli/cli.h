@@ -94,6 +94,9 @@ int cli_play_live(const CliOptions& options);
 int cli_render_offline(const CliOptions& options, const char* module_path);
 int cli_print_info(const CliOptions& options, const char* module_path);
 
+// The loaded song's title without the spaces that pad it.
+std::string cli_song_title();
+
 // The one-line warning for a file shorter than its own sizes say, unless quiet.
 void cli_warn_if_truncated(const CliOptions& options, const char* module_path);
 

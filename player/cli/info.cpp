@@ -28,12 +28,13 @@ std::string first_names(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string trimmed(std::string text) {
+}  // namespace
+
+std::string cli_song_title() {
+  std::string text = player_get_title();
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-
-}  // namespace
 
 int cli_print_info(const CliOptions&, const char* module_path) {
   if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(module_load_failure));
@@ -44,7 +45,7 @@ int cli_print_info(const CliOptions&, const char* module_path) {
   const uint32_t length = player_song_length_ms();
 
   std::printf("%s\n", module_path);
-  std::printf("  title        %s\n", trimmed(player_get_title()).c_str());
+  std::printf("  title        %s\n", cli_song_title().c_str());
   std::printf("  version      %x.%02x\n", facts.version >> 8, facts.version & 0xFF);
   std::printf("  channels     %u\n", module.file_channel_count);
   std::printf("  orders       %d, restart at %u\n", sequencer_order_count(module), module.restart_position);
@@ -53,7 +54,7 @@ int cli_print_info(const CliOptions&, const char* module_path) {
   // Names only when the file's sample headers are the samples the player took.
   const std::string names = facts.sample_names.size() == samples ? first_names(facts.sample_names) : "";
   std::printf("  samples      %u%s\n", samples, names.c_str());
-  std::printf("  frequencies  %s\n", module.flags & 1 ? "linear" : "Amiga");
+  std::printf("  frequencies  %s\n", module.flags & module_flag_linear ? "linear" : "Amiga");
   std::printf("  speed/BPM    %u/%u\n", module.default_speed, module.default_bpm);
   if (length != 0) {
     std::printf("  length       %u:%02u.%03u\n", length / 60000, length / 1000 % 60, length % 1000);

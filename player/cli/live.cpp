@@ -164,8 +164,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   clock.offset_ms = static_cast<int64_t>(cli_ms_of_frames(cli_order_frames(options.start_order, 0)));
 
   StatusFields fields;
-  fields.title = player_get_title();
-  while (!fields.title.empty() && fields.title.back() == ' ') fields.title.pop_back();
+  fields.title = cli_song_title();
   if (fields.title.empty()) fields.title = base_name(path);
   fields.length_ms = player_song_length_ms();
   fields.orders = static_cast<uint32_t>(std::max(orders, 1));

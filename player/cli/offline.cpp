@@ -14,9 +14,8 @@
 #include "player/mixer.h"
 #include "player/module.h"
 #include "player/playback.h"
-#include "player/wav_file.h"
 #include "player/player.h"
-#include "player/playback.h"
+#include "player/wav_file.h"
 #include "player/sequencer.h"
 
 using namespace player;
