@@ -39,7 +39,7 @@ TEST(PlayProgram, UsageAndLoadErrorsGiveOneLineAndTheirStatus) {
   } cases[] = {
       {"", 2, "no module"},
       {"--bogus " + song, 2, "unknown option"},
-      {"--wav", 2, "--wav"},
+      {"--wav", 2, "--wav needs a value"},  // the usage lines name --wav anyway
       {"--seconds 0 " + song, 2, "--seconds"},
       {"--seconds x " + song, 2, "--seconds"},
       {"no/such/file.xm", 1, "no/such/file.xm: No such file or directory"},
