@@ -1,5 +1,5 @@
 // What a module file says about itself beyond what the player keeps: its
-// format version, the names of its instruments and samples, and how many
+// format version, the names of its samples, and how many
 // bytes its own sizes promise against how many it has. The file's blocks are
 // stepped over by their stored sizes, as the loader steps over them.
 #include "player/cli/module_file.h"
@@ -39,7 +39,6 @@ struct Bytes {
 // them and adds its samples' data bytes to `data_bytes`.
 void read_instrument(const Bytes& b, uint64_t& at, ModuleFileFacts* facts, uint64_t& data_bytes) {
   const uint32_t size = b.at(at, 4);
-  facts->instrument_names.push_back(b.text(at + 4, 22));
   const uint32_t samples = b.at(at + 27, 1);  // the loader reads the low byte, whatever the size
   at += size;
   uint64_t header = at;

@@ -7,7 +7,6 @@
 
 struct ModuleFileFacts {
   uint16_t version = 0;  // 0x0104 for version 1.04
-  std::vector<std::string> instrument_names;
   std::vector<std::string> sample_names;  // of every instrument, in order
   uint64_t expected_bytes = 0;  // where the file's own sizes say it ends
   uint64_t file_bytes = 0;
