@@ -37,6 +37,21 @@ inline bool processor_has_avx2() {
 #endif
 }
 
+// The AVX-512 foundation also needs the system to keep the mask registers
+// and all 512 bits of the vector registers: XCR0 bits 5 to 7 as well.
+inline bool processor_has_avx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a, b, c, d;
+  if (!processor_has_avx2()) return false;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 0xE6) != 0xE6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX512F);
+#else
+  return false;
+#endif
+}
+
 inline bool processor_runs_any() { return true; }
 
 // One form of a routine (a pointer to its record) and the check that says

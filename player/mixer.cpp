@@ -295,6 +295,7 @@ const FormCandidate<const MixerForm*> candidates[] = {
 #endif
 #if defined(__x86_64__)
     {&mixer_form_avx2, processor_has_avx2},
+    {&mixer_form_avx512, processor_has_avx512},
 #endif
 };
 

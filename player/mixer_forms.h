@@ -46,6 +46,7 @@ extern const MixerForm mixer_form_sse2;  // 4 frames a pass
 // keeps up with the sound many times over, and this one would only add to
 // the program's size.
 extern const MixerForm mixer_form_avx2;
+extern const MixerForm mixer_form_avx512;  // 16 frames a pass
 #endif
 
 // The forms this processor runs, the reference first and the fastest last.
