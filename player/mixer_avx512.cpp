@@ -11,10 +11,12 @@
 
 #if defined(__x86_64__)
 
-// The compiler's own header gives its "undefined" vectors the value of
-// themselves, which its warnings take for a variable used uninitialized.
+// GCC's own header gives its "undefined" vectors the value of themselves,
+// which its warnings take for a variable used uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
