@@ -32,6 +32,35 @@ int32_t amiga_semitone(int32_t k) {
   return static_cast<int32_t>(std::lrint(pitch_power(static_cast<double>(amiga_top_note - k) * twelfth)));
 }
 
+// The linear table's frequency of the exponent numerator n = 4608 - period +
+// period_offset, before the limits.
+double linear_frequency(int64_t n) {
+  double frequency = std::nearbyint(pitch_power(static_cast<double>(n) * per_octave) * linear_scale);
+  return frequency <= highest_frequency ? frequency : highest_frequency;
+}
+
+// The same frequencies for the numerators that periods reach in songs, each
+// worked out by linear_frequency on its first use (0: not yet; the limit
+// makes every frequency at least 100). The periods of a tick mostly repeat
+// those of the tick before, so 2^x is rarely taken while a song plays.
+constexpr int64_t linear_cached_first = -4096;  // period 8704, below the lowest note's 7680 - 64 x 0
+constexpr int64_t linear_cached_count = 12288;  // up to period -3583
+uint32_t linear_cached[linear_cached_count];
+
+uint32_t linear_frequency_limited(int64_t n) {
+  const uint64_t slot = static_cast<uint64_t>(n - linear_cached_first);
+  if (slot >= static_cast<uint64_t>(linear_cached_count)) {
+    const double frequency = linear_frequency(n);
+    return frequency < lowest_frequency ? lowest_frequency : static_cast<uint32_t>(frequency);
+  }
+  uint32_t& cached = linear_cached[slot];
+  if (cached == 0) {
+    const double frequency = linear_frequency(n);
+    cached = frequency < lowest_frequency ? lowest_frequency : static_cast<uint32_t>(frequency);
+  }
+  return cached;
+}
+
 }  // namespace
 
 double pitch_power(double x) { return 13.375 * std::exp2(x); }
@@ -51,17 +80,13 @@ int32_t linear_period(int32_t real_note, const Sample* sample) {
 uint32_t pitch_frequency(int32_t period, int32_t period_offset) {
   int64_t sum = int64_t{period} + period_offset;
   if (sum == 0) return 0;
-  double frequency;
   if (module.flags & module_flag_linear) {
     // The offset adds to the exponent, so a positive offset raises the pitch
     // here, while in the Amiga table below it lowers it (as the tracker does);
     // the sum above decides silence in both tables.
-    double exponent = static_cast<double>(int64_t{linear_middle} - period + period_offset) * per_octave;
-    frequency = std::nearbyint(pitch_power(exponent) * linear_scale);
-    if (!(frequency <= highest_frequency)) frequency = highest_frequency;
-  } else {
-    frequency = static_cast<double>(amiga_clock / sum);  // toward zero; negative for negative periods
+    return linear_frequency_limited(int64_t{linear_middle} - period + period_offset);
   }
+  const int64_t frequency = amiga_clock / sum;  // toward zero; negative for negative periods
   return frequency < lowest_frequency ? lowest_frequency : static_cast<uint32_t>(frequency);
 }
 

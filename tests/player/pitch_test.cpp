@@ -1,6 +1,7 @@
 // The pitch model's periods, frequencies and steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "player/channel.h"
@@ -76,6 +77,27 @@ TEST(Pitch, ZeroPeriodSumKeepsTheStep) {
     pitch_update_step(&v, 500, -500);
     EXPECT_EQ(v.step_integer, 3u);
     EXPECT_EQ(v.step_fraction, 77u);
+  }
+}
+
+// Linear frequencies are kept once worked out: every period from far below
+// to far above the songs' range, asked for twice in opposite orders (the
+// second time from what the first kept), gives what 2^x gives.
+TEST(Pitch, LinearFrequenciesKeptMatchTheirPower) {
+  module.flags = 1;
+  auto direct = [](int32_t period) {
+    double f = std::nearbyint(pitch_power(static_cast<double>(4608 - period) * (1.0f / 768.0f)) * 625.27105712890625);
+    return f < 100 ? 100u : f > 2147483647.0 ? 2147483647u : static_cast<uint32_t>(f);
+  };
+  constexpr int32_t low = -20000, high = 20000;
+  for (int32_t period = low; period <= high; ++period) {
+    if (period == 0) continue;
+    ASSERT_EQ(pitch_frequency(period, 0), direct(period)) << period;
+  }
+  for (int32_t period = high; period >= low; --period) {
+    if (period == 0) continue;
+    ASSERT_EQ(pitch_frequency(period, 0), direct(period)) << period;
+    ASSERT_EQ(pitch_frequency(period - 7, 7), direct(period - 14)) << period;  // the offset counts against the period
   }
 }
 
