@@ -42,10 +42,10 @@ constexpr int32_t envelope_top = 64 << 16;  // value 64 in 16.16
 // A point's value, limited to the 0..64 that a well-formed file holds.
 int32_t point_value(const EnvelopePoint& point) { return std::min<int32_t>(point.value, 64); }
 
-}  // namespace
-
-void envelope_step(Channel& channel, const Instrument& instrument, EnvelopeKind kind) {
-  const EnvelopeFields& f = envelope_fields[static_cast<int>(kind)];
+// One envelope's step, its fields known when it is compiled.
+template <EnvelopeKind kind>
+void envelope_step_of(Channel& channel, const Instrument& instrument) {
+  constexpr EnvelopeFields f = envelope_fields[static_cast<int>(kind)];
   channel.update_flags |= f.update;
   if (channel.*f.done) return;
 
@@ -83,6 +83,16 @@ void envelope_step(Channel& channel, const Instrument& instrument, EnvelopeKind 
   level = std::clamp(level + channel.*f.slope, 0, envelope_top);
   value = level >> 16;
   tick += 1;
+}
+
+}  // namespace
+
+void envelope_step(Channel& channel, const Instrument& instrument, EnvelopeKind kind) {
+  if (kind == EnvelopeKind::volume) {
+    envelope_step_of<EnvelopeKind::volume>(channel, instrument);
+  } else {
+    envelope_step_of<EnvelopeKind::panning>(channel, instrument);
+  }
 }
 
 void fadeout_step(Channel& channel, const Instrument& instrument) {
@@ -131,9 +141,12 @@ int32_t autovibrato_wave(uint8_t type, int32_t position) {
 }
 
 void autovibrato_step(Channel& channel, const Instrument& instrument) {
-  int32_t depth = instrument.vibrato_depth * autovibrato_wave(instrument.vibrato_type, channel.autovibrato_position);
-  if (instrument.vibrato_sweep != 0) depth = channel.autovibrato_ticks * depth / instrument.vibrato_sweep;
-  channel.period_offset += depth >> 6;  // depth x wave / 64: wave 64 is a full swing of depth units
+  // Depth 0 (most instruments) adds 0 whatever the wave; the sweep and phase move all the same.
+  if (instrument.vibrato_depth != 0) {
+    int32_t depth = instrument.vibrato_depth * autovibrato_wave(instrument.vibrato_type, channel.autovibrato_position);
+    if (instrument.vibrato_sweep != 0) depth = channel.autovibrato_ticks * depth / instrument.vibrato_sweep;
+    channel.period_offset += depth >> 6;  // depth x wave / 64: wave 64 is a full swing of depth units
+  }
   channel.autovibrato_ticks = std::min<int32_t>(channel.autovibrato_ticks + 1, instrument.vibrato_sweep);
   channel.update_flags |= update_frequency;
   channel.autovibrato_position = (channel.autovibrato_position + instrument.vibrato_rate) & 255;
