@@ -56,9 +56,11 @@ int32_t voice_final_volume(int32_t volume, int32_t envelope, int32_t fadeout, in
   constexpr int fraction_bits = 35;  // 64 x 64 x 65536 x 64 x 255 / 2^35 = 127.5: full scale is 128
   constexpr int64_t half = int64_t{1} << (fraction_bits - 1);
   const int64_t product = std::max<int64_t>(int64_t{volume} * envelope * fadeout * global_volume * 255, 0);
-  int64_t whole = product >> fraction_bits;
-  const int64_t rest = product & ((int64_t{1} << fraction_bits) - 1);
-  if (rest > half || (rest == half && (whole & 1))) whole += 1;  // to nearest, ties to even
+  // To nearest, ties to even, without a branch: half - 1 more carries every
+  // rest above one half into the next integer, and the odd bit carries the
+  // rest of exactly one half when the integer below is odd.
+  const int64_t odd = (product >> fraction_bits) & 1;
+  const int64_t whole = (product + half - 1 + odd) >> fraction_bits;
   return static_cast<int32_t>(std::min<int64_t>(whole, 128));
 }
 
