@@ -34,7 +34,7 @@ void test_queued(SoundDevice*, const WAVEHDR* header) {
   written.assign(header->lpData, header->lpData + header->dwBufferLength);
 }
 
-const SoundBackend test_backend = {"test", test_start, test_stop, test_queued};
+const SoundBackend test_backend = {"test", test_start, test_stop, test_queued, nullptr, nullptr};
 
 }  // namespace
 

@@ -1,9 +1,16 @@
-// The back ends without a sound card, "null" and "wav:FILE": a clock thread
-// takes the device's bytes in real time; "null" drops them, "wav" writes them
-// (only what was played, no silence) to a WAV file that is complete at close.
+// The back ends without a sound card, "null" and "wav:FILE": the device takes
+// its bytes in real time; "null" drops them, "wav" writes them (only what was
+// played, no silence) to a WAV file that is complete at close.
+//
+// Nothing ticks while the device plays: every waveOut call first takes what
+// real time has played since the last one, so the position a program reads is
+// always that of real time. A thread of the device wakes only when the head of
+// the queue is due to be done, so that a program that watches WHDR_DONE sees
+// it on time; a looping header that plays on for hours wakes nobody.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "player/wav_file.h"
@@ -11,51 +18,121 @@
 
 namespace {
 
-// The clock thread wakes every 20 ms, as a sound card's interrupt comes once
-// per stretch of the buffer it has played, not for every few frames: each
-// wake-up costs the process a task switch whether or not it finds work.
-constexpr int clock_period_ms = 20;
-constexpr uint32_t chunk_bytes = 8192;  // bytes taken per pull: 2048 frames of 16-bit stereo, 46 ms
+using Clock = std::chrono::steady_clock;
+
+// A call that comes more than 250 ms after the one before is taken for a
+// process that could not run (a busy machine, a stopped process): the device
+// then plays on from at most 250 ms later, and the rest of the time it owes
+// comes back over the next calls, at most 46 ms of sound more than the time
+// between them. A program that refills its buffer from the position (the
+// feeder looks every 5 ms, its buffer holds 372 ms) is never overtaken, so a
+// WAV file holds what the program played, not a stretch of its buffer that
+// real time ran past while it was stalled.
+constexpr auto longest_gap = std::chrono::milliseconds(250);
+constexpr uint32_t catch_up_bytes = 8192;  // the 46 ms: 2048 frames of 16-bit stereo
+constexpr uint32_t chunk_bytes = 8192;     // bytes taken per pull
 
 struct ClockedDevice {
-  std::thread clock;
-  std::atomic<bool> stopping{false};
+  std::mutex lock;  // the fields below; taken before the device's own lock
+  std::condition_variable changed;
+  std::thread timer;
+  bool stopping = false;
   bool writes = false;  // "wav": the bytes go to the file
   WavFile wav;
+  Clock::time_point start;
+  Clock::time_point last_call;
+  uint64_t frames_done = 0;  // frames of real time the device has accounted for since start
 };
 
-// Takes as many bytes as real time has played since the start, every 20 ms,
-// but at most 8192 bytes a time: after a stall (the machine busy) it catches
-// up at about twice real time, a pace the feeder thread (which looks every
-// 5 ms and renders a block in far less) keeps ahead of, so it never overtakes it.
-void run_clock(SoundDevice* device) {
-  auto* state = static_cast<ClockedDevice*>(device->backend_state);
+ClockedDevice* state_of(SoundDevice* device) { return static_cast<ClockedDevice*>(device->backend_state); }
+
+// Takes what real time has played since the last call; the device's lock
+// (state->lock) is held.
+void take_played(SoundDevice* device, ClockedDevice* state) {
   const uint32_t frame_bytes = device->format.nBlockAlign;
-  const uint32_t rate = device->format.nSamplesPerSec;
-  const auto start = std::chrono::steady_clock::now();
-  uint64_t frames_done = 0;
+  const uint64_t rate = device->format.nSamplesPerSec;
+  const Clock::time_point now = Clock::now();
+  const auto since_start = std::chrono::duration_cast<std::chrono::microseconds>(now - state->start);
+  const uint64_t frames_due = static_cast<uint64_t>(since_start.count()) * rate / 1000000;  // 10^6 microseconds a second
+  const auto gap = std::min<Clock::duration>(now - state->last_call, longest_gap);
+  state->last_call = now;
+  if (frames_due <= state->frames_done) return;
+  const uint64_t gap_frames =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(gap).count()) * rate / 1000000;
+  const uint64_t frames = std::min(frames_due - state->frames_done, gap_frames + catch_up_bytes / frame_bytes);
   uint8_t chunk[chunk_bytes];
-  while (!state->stopping.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(clock_period_ms));
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    uint64_t frames_due = static_cast<uint64_t>(elapsed.count()) * rate / 1000000;  // 10^6 microseconds a second
-    if (frames_done >= frames_due) continue;
-    uint64_t frames = std::min<uint64_t>(frames_due - frames_done, chunk_bytes / frame_bytes);
-    uint32_t taken = sound_device_pull(device, chunk, static_cast<uint32_t>(frames * frame_bytes));
+  uint64_t left = frames * frame_bytes;
+  while (left > 0) {
+    const uint32_t asked = static_cast<uint32_t>(std::min<uint64_t>(left, chunk_bytes / frame_bytes * frame_bytes));
+    const uint32_t taken = sound_device_pull(device, chunk, asked);
     if (state->writes && taken > 0) wav_file_append(&state->wav, chunk, taken);
-    frames_done += frames;
+    left -= taken;
+    if (taken < asked) {
+      // Paused, or the queue ran dry: the rest of the time played silence.
+      state->frames_done = frames_due;
+      return;
+    }
   }
+  state->frames_done += frames;
+}
+
+// When the head of the queue is due to be done, or Clock::time_point::max()
+// while nothing is due (paused, nothing queued, or more than a day ahead).
+Clock::time_point head_due(SoundDevice* device, ClockedDevice* state) {
+  std::lock_guard<std::mutex> hold(device->lock);
+  if (device->paused || device->head == nullptr) return Clock::time_point::max();
+  const uint64_t length = device->head->dwBufferLength;
+  const double bytes_left = static_cast<double>(device->head_laps_left - 1) * static_cast<double>(length) +
+                            static_cast<double>(length - device->head_offset);
+  const double seconds =
+      (static_cast<double>(state->frames_done) + bytes_left / device->format.nBlockAlign) / device->format.nSamplesPerSec;
+  if (seconds - std::chrono::duration<double>(Clock::now() - state->start).count() > 86400.0)
+    return Clock::time_point::max();
+  // One microsecond late rather than early, so that the frames are due when it wakes.
+  return state->start + std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6) + 1);
+}
+
+void run_timer(SoundDevice* device) {
+  ClockedDevice* state = state_of(device);
+  std::unique_lock<std::mutex> hold(state->lock);
+  while (!state->stopping) {
+    const Clock::time_point due = head_due(device, state);
+    if (due == Clock::time_point::max()) {
+      state->changed.wait(hold);
+    } else if (state->changed.wait_until(hold, due) == std::cv_status::timeout) {
+      take_played(device, state);
+    }
+  }
+}
+
+void clocked_catch_up(SoundDevice* device) {
+  ClockedDevice* state = state_of(device);
+  std::lock_guard<std::mutex> hold(state->lock);
+  take_played(device, state);
+}
+
+// The queue or the pause changed: the timer looks again when the head is due.
+void clocked_changed(SoundDevice* device) {
+  ClockedDevice* state = state_of(device);
+  { std::lock_guard<std::mutex> hold(state->lock); }
+  state->changed.notify_one();
 }
 
 void clocked_begin(SoundDevice* device, ClockedDevice* state) {
   device->backend_state = state;
-  state->clock = std::thread(run_clock, device);
+  state->start = state->last_call = Clock::now();
+  state->timer = std::thread(run_timer, device);
 }
 
 void clocked_stop(SoundDevice* device) {
-  auto* state = static_cast<ClockedDevice*>(device->backend_state);
-  state->stopping.store(true);
-  state->clock.join();
+  ClockedDevice* state = state_of(device);
+  {
+    std::lock_guard<std::mutex> hold(state->lock);
+    take_played(device, state);
+    state->stopping = true;
+  }
+  state->changed.notify_one();
+  state->timer.join();
   if (state->writes) wav_file_finish(&state->wav);
   delete state;
 }
@@ -78,5 +155,5 @@ bool wav_start(SoundDevice* device, const char* path) {
 
 }  // namespace
 
-const SoundBackend sound_backend_null = {"null", null_start, clocked_stop, nullptr};
-const SoundBackend sound_backend_wav = {"wav:", wav_start, clocked_stop, nullptr};
+const SoundBackend sound_backend_null = {"null", null_start, clocked_stop, nullptr, clocked_catch_up, clocked_changed};
+const SoundBackend sound_backend_wav = {"wav:", wav_start, clocked_stop, nullptr, clocked_catch_up, clocked_changed};

@@ -17,6 +17,12 @@ struct SoundBackend {
   bool (*start)(SoundDevice* device, const char* argument);
   void (*stop)(SoundDevice* device);                        // no pull after it returns
   void (*queued)(SoundDevice* device, const WAVEHDR* header);  // may be null
+  // A back end that keeps time itself (may be null): catch_up is called at
+  // the start of each waveOut call on the device, before the device's lock,
+  // to take what real time has played; changed after a call that changed the
+  // queue or the pause.
+  void (*catch_up)(SoundDevice* device);
+  void (*changed)(SoundDevice* device);
 };
 
 struct SoundDevice {

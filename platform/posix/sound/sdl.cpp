@@ -64,4 +64,4 @@ void sdl_stop(SoundDevice* device) {
 
 }  // namespace
 
-const SoundBackend sound_backend_sdl = {"sdl", sdl_start, sdl_stop, nullptr};
+const SoundBackend sound_backend_sdl = {"sdl", sdl_start, sdl_stop, nullptr, nullptr, nullptr};

@@ -71,4 +71,4 @@ void web_stop(SoundDevice* device) {
 
 }  // namespace
 
-const SoundBackend sound_backend_web = {"web", web_start, web_stop, nullptr};
+const SoundBackend sound_backend_web = {"web", web_start, web_stop, nullptr, nullptr, nullptr};

@@ -21,7 +21,7 @@ namespace {
 bool refuse_start(SoundDevice*, const char*) { return false; }
 void nothing_to_stop(SoundDevice*) {}
 // "none": as if the machine had no sound device.
-constexpr SoundBackend sound_backend_none = {"none", refuse_start, nothing_to_stop, nullptr};
+constexpr SoundBackend sound_backend_none = {"none", refuse_start, nothing_to_stop, nullptr, nullptr, nullptr};
 
 // The first is the system's own sound: SDL's, or the page's in a browser.
 #if defined(__EMSCRIPTEN__)
@@ -73,6 +73,18 @@ bool format_supported(const WAVEFORMATEX* format) {
 }
 
 SoundDevice* device_of(HWAVEOUT handle) { return reinterpret_cast<SoundDevice*>(handle); }
+
+// The device as real time has left it: a back end that keeps time itself
+// takes what has played since the last call.
+SoundDevice* caught_up(HWAVEOUT handle) {
+  SoundDevice* device = device_of(handle);
+  if (device != nullptr && device->backend->catch_up != nullptr) device->backend->catch_up(device);
+  return device;
+}
+
+void tell_changed(SoundDevice* device) {
+  if (device->backend->changed != nullptr) device->backend->changed(device);
+}
 
 // The laps a header plays once it reaches the head of the queue (an empty
 // one is done after its first).
@@ -161,7 +173,7 @@ MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT siz
 }
 
 MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
-  SoundDevice* device = device_of(handle);
+  SoundDevice* device = caught_up(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   {
@@ -181,11 +193,12 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
   }
   // Outside the lock: a back end's own lock is always taken before the device's.
   if (device->backend->queued != nullptr) device->backend->queued(device, header);
+  tell_changed(device);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
-  SoundDevice* device = device_of(handle);
+  SoundDevice* device = caught_up(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (time == nullptr || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> hold(device->lock);
@@ -197,10 +210,13 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
 namespace {
 
 MMRESULT set_paused(HWAVEOUT handle, bool paused) {
-  SoundDevice* device = device_of(handle);
+  SoundDevice* device = caught_up(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  std::lock_guard<std::mutex> hold(device->lock);
-  device->paused = paused;
+  {
+    std::lock_guard<std::mutex> hold(device->lock);
+    device->paused = paused;
+  }
+  tell_changed(device);
   return MMSYSERR_NOERROR;
 }
 
@@ -211,17 +227,20 @@ MMRESULT WINAPI waveOutPause(HWAVEOUT handle) { return set_paused(handle, true);
 MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) { return set_paused(handle, false); }
 
 MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
-  SoundDevice* device = device_of(handle);
+  SoundDevice* device = caught_up(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  std::lock_guard<std::mutex> hold(device->lock);
-  while (device->head != nullptr) finish_head(device);
-  device->bytes_played = 0;
-  device->paused = false;
+  {
+    std::lock_guard<std::mutex> hold(device->lock);
+    while (device->head != nullptr) finish_head(device);
+    device->bytes_played = 0;
+    device->paused = false;
+  }
+  tell_changed(device);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
-  SoundDevice* device = device_of(handle);
+  SoundDevice* device = caught_up(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> hold(device->lock);
@@ -231,7 +250,7 @@ MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT s
 }
 
 MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
-  SoundDevice* device = device_of(handle);
+  SoundDevice* device = caught_up(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   {
     std::lock_guard<std::mutex> hold(device->lock);

@@ -195,6 +195,43 @@ TEST(WaveOutChoice, WavDeviceWritesWhatItPlaysInRealTime) {
   std::remove(path.c_str());
 }
 
+// The null and wav devices take their bytes when a program calls them; a
+// program that only watches the headers' flags still sees each one done when
+// real time has played it, not before, and a WAV file written meanwhile holds
+// both headers whole.
+TEST(WaveOutChoice, HeadersAreDoneInRealTimeWithoutCalls) {
+  const std::string path = testing::TempDir() + "wave_out_done.wav";
+  for (const std::string& setting : {std::string("null"), "wav:" + path}) {
+    HWAVEOUT device;
+    ASSERT_EQ(open_named(setting.c_str(), &device), static_cast<MMRESULT>(MMSYSERR_NOERROR)) << setting;
+    std::vector<int16_t> ramp = ramp_buffer();  // 2048 frames, 46 ms
+    WAVEHDR headers[2]{};
+    for (WAVEHDR& header : headers) {
+      header.lpData = reinterpret_cast<LPSTR>(ramp.data());
+      header.dwBufferLength = static_cast<DWORD>(ramp.size() * 2);
+      waveOutPrepareHeader(device, &header, sizeof header);
+    }
+    const auto written = std::chrono::steady_clock::now();
+    for (WAVEHDR& header : headers) waveOutWrite(device, &header, sizeof header);
+    std::chrono::steady_clock::duration done_after[2];
+    for (int i = 0; i < 2; ++i) {
+      const volatile DWORD& flags = headers[i].dwFlags;
+      ASSERT_TRUE(eventually([&] { return (flags & WHDR_DONE) != 0; })) << setting << " header " << i;
+      done_after[i] = std::chrono::steady_clock::now() - written;
+    }
+    EXPECT_GE(done_after[0], std::chrono::microseconds(46439)) << setting;  // 2048 / 44,100 s
+    EXPECT_GE(done_after[1], std::chrono::microseconds(92879)) << setting;
+    for (WAVEHDR& header : headers) waveOutUnprepareHeader(device, &header, sizeof header);
+    EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  }
+  std::vector<uint8_t> bytes = read_bytes(path);
+  ASSERT_EQ(bytes.size(), 44u + 2 * 4096 * 2);
+  std::vector<int16_t> values = as_values({bytes.begin() + 44, bytes.end()});
+  std::vector<int16_t> ramp = ramp_buffer();
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], ramp[i % ramp.size()]) << i;
+  std::remove(path.c_str());
+}
+
 // SDL's own "disk" driver stands in for a sound card and writes what SDL's
 // audio thread was given.
 TEST(WaveOutChoice, SdlDevicePlaysThroughSdl) {
