@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/posix/stand_in.h"
+#include "platform/posix/video_memory.h"
 #include "platform/posix/video/video.h"
 
 using namespace stand_in;
@@ -118,7 +119,7 @@ struct Surface final : IDirectDrawSurface {
   DWORD caps = 0;
   int width = 0, height = 0, pitch = 0;
   PlatformFormat format = PlatformFormat::none;
-  std::vector<uint8_t> memory;
+  VideoMemory memory;  // made once with the surface; a flip swaps it with the next
   bool lost = false;
   bool locked = false;
   bool retired = false;      // by a reset: lost for good
@@ -131,7 +132,7 @@ struct Surface final : IDirectDrawSurface {
     int bytes = format_info(f).bytes;
     pitch =
         (w * bytes + 3) / 4 * 4 + stand_in_settings().driver.extra_pitch;  // lines start on 4 bytes
-    memory.assign(static_cast<size_t>(pitch) * h, 0);
+    memory = VideoMemory(static_cast<size_t>(pitch) * h);
     live_surfaces.push_back(this);
   }
 
@@ -185,7 +186,7 @@ struct Surface final : IDirectDrawSurface {
     for (Surface* s = this; s; s = s->next)
       if (s->locked) return DDERR_SURFACEBUSY;
     // Each buffer moves one place to the front; the old front goes to the back.
-    for (Surface* s = this; s->next; s = s->next) std::swap(s->memory, s->next->memory);
+    for (Surface* s = this; s->next; s = s->next) s->memory.swap(s->next->memory);
     present(cooperative_window, memory.data(), pitch, 0, 0, width, height, format, true);
     return DD_OK;
   }
@@ -235,7 +236,7 @@ struct Surface final : IDirectDrawSurface {
     ++stand_in_counters().restore_calls;
     if (retired) return DDERR_GENERIC;
     for (Surface* s = this; s; s = s->next) {
-      if (s->lost) std::fill(s->memory.begin(), s->memory.end(), 0);  // lost contents are gone
+      if (s->lost) std::memset(s->memory.data(), 0, s->memory.size());  // lost contents are gone
       s->lost = false;
     }
     return DD_OK;
@@ -449,7 +450,7 @@ void stand_in::surfaces_lose_all() {
 void stand_in::direct_draw_clear() {
   for (Surface* s : live_surfaces) {
     s->retired = s->lost = true;
-    std::vector<uint8_t>().swap(s->memory);
+    s->memory = VideoMemory();
   }
   retired_objects.insert(retired_objects.end(), live_surfaces.begin(), live_surfaces.end());
   retired_objects.insert(retired_objects.end(), live_clippers.begin(), live_clippers.end());
