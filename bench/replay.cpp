@@ -2,12 +2,19 @@
 // a whole second of music rendered in memory by the block renderer
 // (sequencer, mixer and conversion), and the sequencer's share alone, one
 // second's worth of ticks with every channel's effects and hand-over; and
-// the song's length, a dry run of its position rules, against its load.
+// the song's length, a dry run of its position rules, against its load; and
+// the conversion of one block to 16-bit values, in every form this processor
+// runs.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "player/block_conversion.h"
+#include "player/mixer.h"
 
 #include "player/module.h"
 #include "player/output.h"
@@ -94,6 +101,26 @@ void BM_LoadAndSongLength(benchmark::State& state) { load_and_maybe_measure(stat
 BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndSongLength)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One block's sums, a few of them clipped, converted at full volume.
+void convert_block(benchmark::State& state, const BlockConversion* form) {
+  std::mt19937 random(15);
+  std::uniform_real_distribution<float> sums(-34000.0f, 34000.0f);
+  for (MixFrame& frame : accumulation) frame = {sums(random), sums(random)};
+  static int16_t out[output_block_values];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(form->convert(out));
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const BlockConversion* form : block_conversions())
+    benchmark::RegisterBenchmark((std::string("BM_BlockConversion/") + form->name).c_str(), convert_block, form)
+        ->Unit(benchmark::kNanosecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

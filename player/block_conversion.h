@@ -21,7 +21,8 @@ extern const BlockConversion block_conversion_portable;
 extern const BlockConversion block_conversion_sse2;  // 8 values a pass
 #endif
 #if defined(__x86_64__)
-extern const BlockConversion block_conversion_avx2;  // 16 values a pass
+extern const BlockConversion block_conversion_avx2;    // 16 values a pass
+extern const BlockConversion block_conversion_avx512;  // 32 values a pass
 #endif
 
 // The forms this processor runs, the portable one first and the fastest last.

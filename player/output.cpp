@@ -167,6 +167,7 @@ bool conversion_runs_sse2() { return processor_has_sse2(); }
 #endif
 #if defined(__x86_64__)
 bool conversion_runs_avx2() { return processor_has_avx2(); }
+bool conversion_runs_avx512() { return processor_has_avx512(); }
 #endif
 
 // Slowest first.
@@ -177,6 +178,7 @@ const FormCandidate<const BlockConversion*> conversion_candidates[] = {
 #endif
 #if defined(__x86_64__)
     {&block_conversion_avx2, conversion_runs_avx2},
+    {&block_conversion_avx512, conversion_runs_avx512},
 #endif
 };
 
