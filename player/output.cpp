@@ -190,7 +190,22 @@ std::span<const BlockConversion* const> block_conversions() { return ConversionC
 
 void block_conversion_use(const BlockConversion* form) { ConversionChoice::use(form); }
 
-void output_render_block() {
+namespace {
+
+// Converts the accumulation area into `out` and sets block b's level.
+void convert_block_into(uint32_t block, int16_t* out) {
+  int32_t divisor = output_divisor.load(std::memory_order_relaxed);
+  if (divisor <= 0) divisor = output_full_volume_divisor;  // never set: full volume
+  uint32_t level =
+      divisor == output_full_volume_divisor ? ConversionChoice::in_use()->convert(out) : convert_block<true>(out, divisor);
+  block_status[block].level.store(level);
+}
+
+}  // namespace
+
+void output_render_block() { output_render_block_into(output_buffer + render_block_index * output_block_values); }
+
+void output_render_block_into(int16_t* out) {
   const uint32_t block = render_block_index;
   take_seek();
   // All bits zero is 0.0f: one memset clears the block's sums.
@@ -221,7 +236,7 @@ void output_render_block() {
   block_status[block].end_ms.store(module.elapsed_ms);
   block_status[block].position.store(song_position());
   block_status[block].tempo.store(song_tempo());
-  output_convert_block(block);
+  convert_block_into(block, out);
   render_block_index = (block + 1) % output_block_count;
 }
 
@@ -232,14 +247,7 @@ uint32_t block_position_at(int32_t frame) {
   return position;
 }
 
-void output_convert_block(uint32_t block) {
-  int32_t divisor = output_divisor.load(std::memory_order_relaxed);
-  if (divisor <= 0) divisor = output_full_volume_divisor;  // never set: full volume
-  int16_t* out = output_buffer + block * output_block_values;
-  uint32_t level =
-      divisor == output_full_volume_divisor ? ConversionChoice::in_use()->convert(out) : convert_block<true>(out, divisor);
-  block_status[block].level.store(level);
-}
+void output_convert_block(uint32_t block) { convert_block_into(block, output_buffer + block * output_block_values); }
 
 DWORD WINAPI output_feeder_thread(LPVOID) {
   MMTIME position{};  // a failed query leaves the byte count as it last was

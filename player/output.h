@@ -63,6 +63,10 @@ extern std::atomic<int32_t> output_seek_order;  // the order the next block star
 // and moves the index on by one, modulo 16. A seek asked for is taken first.
 void output_render_block();
 
+// The same, with the block's values put into `out` (1024 frames) instead of
+// its place in the output buffer, which keeps what it held.
+void output_render_block_into(int16_t* out);
+
 // Converts the accumulation area into block b of the buffer and sets the
 // block's level.
 void output_convert_block(uint32_t block);

@@ -36,11 +36,18 @@ int32_t block_in_hand() {
 }
 
 // Hands out `frames` frames block by block: `take(first_frame_of_block, count,
-// frames_done_before)` copies them.
-template <typename Take>
-uint32_t render(uint32_t frames, Take take) {
+// frames_done_before)` copies them. Where a whole block is wanted from its
+// first frame and none is in hand, `whole(frames_done_before)` may render it
+// straight into its place and say so.
+template <typename Take, typename Whole>
+uint32_t render(uint32_t frames, Take take, Whole whole) {
   if (!render_loaded) return 0;
   for (uint32_t done = 0; done < frames;) {
+    if (block_used == output_block_frames && frames - done >= output_block_frames && whole(done)) {
+      done += output_block_frames;
+      frames_delivered += output_block_frames;
+      continue;  // handed out whole: still none in hand
+    }
     const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(block_in_hand()), frames - done);
     take(block_used, n, done);
     block_used += static_cast<int32_t>(n);
@@ -73,11 +80,19 @@ void player::render_release() {
   output_seek_order.store(-1);
 }
 
+// A whole block goes straight into the caller's buffer, saving the copy.
 uint32_t player_render(int16_t* out, uint32_t frames) {
-  return render(frames, [out](int32_t first, uint32_t count, uint32_t done) {
-    const int16_t* block = output_buffer + block_slot * output_block_values;
-    std::memcpy(out + done * output_channels, block + first * output_channels, count * output_channels * sizeof(int16_t));
-  });
+  return render(
+      frames,
+      [out](int32_t first, uint32_t count, uint32_t done) {
+        const int16_t* block = output_buffer + block_slot * output_block_values;
+        std::memcpy(out + done * output_channels, block + first * output_channels, count * output_channels * sizeof(int16_t));
+      },
+      [out](uint32_t done) {
+        block_slot = render_block_index;
+        output_render_block_into(out + done * output_channels);
+        return true;
+      });
 }
 
 uint32_t player_render_float(float* out, uint32_t frames) {
@@ -85,13 +100,16 @@ uint32_t player_render_float(float* out, uint32_t frames) {
   const float scale = divisor <= 0 || divisor == output_full_volume_divisor ? float_unit
                       : divisor > silent_above ? 0.0f
                                                : float_unit * (static_cast<float>(output_full_volume_divisor) / static_cast<float>(divisor));
-  return render(frames, [out, scale](int32_t first, uint32_t count, uint32_t done) {
-    float* to = out + done * output_channels;
-    for (uint32_t k = 0; k < count; ++k) {
-      to[2 * k] = accumulation[first + k].left * scale;
-      to[2 * k + 1] = accumulation[first + k].right * scale;
-    }
-  });
+  return render(
+      frames,
+      [out, scale](int32_t first, uint32_t count, uint32_t done) {
+        float* to = out + done * output_channels;
+        for (uint32_t k = 0; k < count; ++k) {
+          to[2 * k] = accumulation[first + k].left * scale;
+          to[2 * k + 1] = accumulation[first + k].right * scale;
+        }
+      },
+      [](uint32_t) { return false; });  // the sums are read from the accumulation area
 }
 
 int32_t player_seek_order(int32_t order) {
