@@ -140,16 +140,10 @@ int32_t autovibrato_wave(uint8_t type, int32_t position) {
   return autovibrato_waves[std::min<uint8_t>(type, 3)](position);
 }
 
-void autovibrato_step(Channel& channel, const Instrument& instrument) {
-  // Depth 0 (most instruments) adds 0 whatever the wave; the sweep and phase move all the same.
-  if (instrument.vibrato_depth != 0) {
-    int32_t depth = instrument.vibrato_depth * autovibrato_wave(instrument.vibrato_type, channel.autovibrato_position);
-    if (instrument.vibrato_sweep != 0) depth = channel.autovibrato_ticks * depth / instrument.vibrato_sweep;
-    channel.period_offset += depth >> 6;  // depth x wave / 64: wave 64 is a full swing of depth units
-  }
-  channel.autovibrato_ticks = std::min<int32_t>(channel.autovibrato_ticks + 1, instrument.vibrato_sweep);
-  channel.update_flags |= update_frequency;
-  channel.autovibrato_position = (channel.autovibrato_position + instrument.vibrato_rate) & 255;
+int32_t autovibrato_offset(const Channel& channel, const Instrument& instrument) {
+  int32_t depth = instrument.vibrato_depth * autovibrato_wave(instrument.vibrato_type, channel.autovibrato_position);
+  if (instrument.vibrato_sweep != 0) depth = channel.autovibrato_ticks * depth / instrument.vibrato_sweep;
+  return depth >> 6;  // depth x wave / 64: wave 64 is a full swing of depth units
 }
 
 void envelope_set_position(Channel& channel, const Instrument& instrument, uint16_t tick) {

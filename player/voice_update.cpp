@@ -75,14 +75,16 @@ void channel_update_voice(Channel& channel, Sample& sample, const Instrument& in
   if (channel.update_flags & update_trigger) voice_start(channel, sample);
 
   channel.volume = std::clamp(channel.volume, 0, 64);
-  if (channel.update_flags & update_volume) {
-    channel.voice->final_volume = voice_final_volume(channel.volume + channel.volume_offset,
-                                                     channel.volume_envelope_value, channel.fadeout_volume,
-                                                     song.global_volume);
-    voice_set_gains(*channel.voice);
-  }
-  if (channel.update_flags & update_panning) {
-    channel.voice->final_pan = voice_final_pan(channel.panning, channel.panning_envelope_value);
+  // The gains follow from the final volume and panning alone, so with both
+  // new they are worked out once, from both.
+  if (channel.update_flags & (update_volume | update_panning)) {
+    if (channel.update_flags & update_volume) {
+      channel.voice->final_volume = voice_final_volume(channel.volume + channel.volume_offset,
+                                                       channel.volume_envelope_value, channel.fadeout_volume,
+                                                       song.global_volume);
+    }
+    if (channel.update_flags & update_panning)
+      channel.voice->final_pan = voice_final_pan(channel.panning, channel.panning_envelope_value);
     voice_set_gains(*channel.voice);
   }
   // A sample offset at or past the loop end: the new note starts at its own
