@@ -38,20 +38,21 @@ struct Lanes {
 
 AVX512 inline __m512i splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
 
-// Frames 0-7 and 8-15 as 64-bit positions; their low and high halves, narrowed
-// to 32 bits, make the fractions and the whole frames.
-AVX512 inline __m512i join(__m256i low, __m256i high) {
-  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-}
-
+// Frames 0-7 and 8-15 as 64-bit positions, q + i x step, the products from
+// the step's two halves (i x low + (i x high << 32), modulo 2^64); their high
+// and low 32-bit halves, taken from both by one permute each, make the whole
+// frames and the fractions.
 AVX512 inline Lanes lanes_from(uint64_t q, uint64_t step) {
-  const auto at = [](uint64_t v) { return static_cast<long long>(v); };
+  const __m512i step_low = _mm512_set1_epi64(static_cast<long long>(step & 0xFFFFFFFFu));
+  const __m512i step_high = _mm512_set1_epi64(static_cast<long long>(step >> 32));
+  const __m512i frame = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   const __m512i first = _mm512_add_epi64(
-      _mm512_set1_epi64(at(q)), _mm512_setr_epi64(0, at(step), at(2 * step), at(3 * step), at(4 * step),
-                                                   at(5 * step), at(6 * step), at(7 * step)));
-  const __m512i second = _mm512_add_epi64(first, _mm512_set1_epi64(at(8 * step)));
-  return {join(_mm512_cvtepi64_epi32(_mm512_srli_epi64(first, 32)), _mm512_cvtepi64_epi32(_mm512_srli_epi64(second, 32))),
-          join(_mm512_cvtepi64_epi32(first), _mm512_cvtepi64_epi32(second))};
+      _mm512_set1_epi64(static_cast<long long>(q)),
+      _mm512_add_epi64(_mm512_mul_epu32(frame, step_low), _mm512_slli_epi64(_mm512_mul_epu32(frame, step_high), 32)));
+  const __m512i second = _mm512_add_epi64(first, _mm512_set1_epi64(static_cast<long long>(8 * step)));
+  const __m512i highs = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+  const __m512i lows = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  return {_mm512_permutex2var_epi32(first, highs, second), _mm512_permutex2var_epi32(first, lows, second)};
 }
 
 // Adds the sixteen-frame step to every lane, the fraction's carry into the
