@@ -53,6 +53,8 @@ uint32_t song_position() { return static_cast<uint32_t>(module.order) << 16 | st
 // A seek starts a new row at once: the next tick is the first of row 0 of
 // the order, as after a pattern jump.
 void take_seek() {
+  // Looked at first, so that a block without a seek pays no locked exchange.
+  if (output_seek_order.load(std::memory_order_relaxed) < 0) return;
   const int32_t order = output_seek_order.exchange(-1, std::memory_order_acquire);
   if (order < 0) return;
   module.next_order = order;
@@ -198,7 +200,7 @@ void convert_block_into(uint32_t block, int16_t* out) {
   if (divisor <= 0) divisor = output_full_volume_divisor;  // never set: full volume
   uint32_t level =
       divisor == output_full_volume_divisor ? ConversionChoice::in_use()->convert(out) : convert_block<true>(out, divisor);
-  block_status[block].level.store(level);
+  block_status[block].level.store(level, std::memory_order_release);
 }
 
 }  // namespace
@@ -233,9 +235,11 @@ void output_render_block_into(int16_t* out) {
     done += n;
   }
   module.elapsed_ms = static_cast<uint32_t>(playback_ms_after(output_frames_rendered));
-  block_status[block].end_ms.store(module.elapsed_ms);
-  block_status[block].position.store(song_position());
-  block_status[block].tempo.store(song_tempo());
+  // Release stores: the queries on other threads read each field alone, and
+  // on x86 these are plain moves rather than locked exchanges.
+  block_status[block].end_ms.store(module.elapsed_ms, std::memory_order_release);
+  block_status[block].position.store(song_position(), std::memory_order_release);
+  block_status[block].tempo.store(song_tempo(), std::memory_order_release);
   convert_block_into(block, out);
   render_block_index = (block + 1) % output_block_count;
 }
