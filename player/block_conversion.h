@@ -14,6 +14,9 @@ namespace player {
 struct BlockConversion {
   const char* name;
   uint32_t (*convert)(int16_t* out);  // returns the level: left mean << 16 | right mean
+  // The same, leaving the accumulation area all zeros as it goes, which
+  // saves the next block's clearing pass; null for a form without it.
+  uint32_t (*convert_clearing)(int16_t* out);
 };
 
 extern const BlockConversion block_conversion_portable;

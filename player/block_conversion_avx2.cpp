@@ -32,14 +32,19 @@ AVX2 inline __m256i rounded(const float* values) {
 // Packing to 16 bits saturates, which is the clipping; it packs within each
 // 128-bit half, and the 64-bit permute puts the values back in order. 0 - v
 // in 16 bits read as unsigned is |v|, 32768 too.
+template <bool clearing>
 AVX2 uint32_t convert(int16_t* out) {
   constexpr int frame_order = 0xD8;  // 64-bit elements 0 2 1 3
-  const float* accumulated = &accumulation[0].left;
+  float* accumulated = &accumulation[0].left;
   const __m256i zero = _mm256_setzero_si256();
   __m256i sums = zero;  // lanes: left, right, left, right, ...
   for (int i = 0; i < output_block_values; i += 16) {
     const __m256i values =
         _mm256_permute4x64_epi64(_mm256_packs_epi32(rounded(accumulated + i), rounded(accumulated + i + 8)), frame_order);
+    if constexpr (clearing) {
+      _mm256_storeu_ps(accumulated + i, _mm256_setzero_ps());
+      _mm256_storeu_ps(accumulated + i + 8, _mm256_setzero_ps());
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), values);
     const __m256i magnitudes = _mm256_max_epi16(values, _mm256_sub_epi16(zero, values));
     sums = _mm256_add_epi32(sums, _mm256_add_epi32(_mm256_unpacklo_epi16(magnitudes, zero),
@@ -54,7 +59,7 @@ AVX2 uint32_t convert(int16_t* out) {
 
 }  // namespace
 
-const BlockConversion block_conversion_avx2 = {"avx2", convert};
+const BlockConversion block_conversion_avx2 = {"avx2", convert<false>, convert<true>};
 
 }  // namespace player
 

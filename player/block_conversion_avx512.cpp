@@ -43,12 +43,17 @@ AVX512 inline __m512i magnitudes(__m256i values) {
   return _mm512_cvtepu16_epi32(_mm256_max_epi16(values, _mm256_sub_epi16(_mm256_setzero_si256(), values)));
 }
 
+template <bool clearing>
 AVX512 uint32_t convert(int16_t* out) {
-  const float* accumulated = &accumulation[0].left;
+  float* accumulated = &accumulation[0].left;
   __m512i sums = _mm512_setzero_si512();  // lanes: left, right, left, right, ...
   for (int i = 0; i < output_block_values; i += 32) {
     const __m256i low = rounded(accumulated + i);
     const __m256i high = rounded(accumulated + i + 16);
+    if constexpr (clearing) {
+      _mm512_storeu_ps(accumulated + i, _mm512_setzero_ps());
+      _mm512_storeu_ps(accumulated + i + 16, _mm512_setzero_ps());
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), low);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), high);
     sums = _mm512_add_epi32(sums, _mm512_add_epi32(magnitudes(low), magnitudes(high)));
@@ -66,7 +71,7 @@ AVX512 uint32_t convert(int16_t* out) {
 
 }  // namespace
 
-const BlockConversion block_conversion_avx512 = {"avx512", convert};
+const BlockConversion block_conversion_avx512 = {"avx512", convert<false>, convert<true>};
 
 }  // namespace player
 

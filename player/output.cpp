@@ -153,9 +153,9 @@ uint32_t convert_block_portable(int16_t* out) { return convert_block<false>(out,
 
 }  // namespace
 
-const BlockConversion block_conversion_portable = {"portable", convert_block_portable};
+const BlockConversion block_conversion_portable = {"portable", convert_block_portable, nullptr};
 #if defined(__SSE2__)
-const BlockConversion block_conversion_sse2 = {"sse2", convert_block_sse2};
+const BlockConversion block_conversion_sse2 = {"sse2", convert_block_sse2, nullptr};
 #endif
 
 namespace {
@@ -194,24 +194,39 @@ void block_conversion_use(const BlockConversion* form) { ConversionChoice::use(f
 
 namespace {
 
-// Converts the accumulation area into `out` and sets block b's level.
-void convert_block_into(uint32_t block, int16_t* out) {
+// Converts the accumulation area into `out` and sets block b's level; where
+// the sums are not kept and the form can, it clears the area as it goes.
+void convert_block_into(uint32_t block, int16_t* out, bool sums_kept) {
   int32_t divisor = output_divisor.load(std::memory_order_relaxed);
   if (divisor <= 0) divisor = output_full_volume_divisor;  // never set: full volume
-  uint32_t level =
-      divisor == output_full_volume_divisor ? ConversionChoice::in_use()->convert(out) : convert_block<true>(out, divisor);
+  uint32_t level;
+  const BlockConversion* form = ConversionChoice::in_use();
+  if (divisor != output_full_volume_divisor) {
+    level = convert_block<true>(out, divisor);
+  } else if (!sums_kept && form->convert_clearing != nullptr) {
+    level = form->convert_clearing(out);
+    output_sums_cleared = true;
+  } else {
+    level = form->convert(out);
+  }
   block_status[block].level.store(level, std::memory_order_release);
 }
 
 }  // namespace
 
-void output_render_block() { output_render_block_into(output_buffer + render_block_index * output_block_values); }
+bool output_sums_cleared;
 
-void output_render_block_into(int16_t* out) {
+void output_render_block() {
+  output_render_block_into(output_buffer + render_block_index * output_block_values, false);
+}
+
+void output_render_block_into(int16_t* out, bool sums_kept) {
   const uint32_t block = render_block_index;
   take_seek();
-  // All bits zero is 0.0f: one memset clears the block's sums.
-  std::memset(accumulation, 0, sizeof(MixFrame) * output_block_frames);
+  // All bits zero is 0.0f: one memset clears the block's sums, unless the
+  // last block's conversion left them cleared.
+  if (!output_sums_cleared) std::memset(accumulation, 0, sizeof(MixFrame) * output_block_frames);
+  output_sums_cleared = false;
   block_positions.at_start = song_position();
   block_positions.tick_count = 0;
   int32_t done = 0;
@@ -240,7 +255,7 @@ void output_render_block_into(int16_t* out) {
   block_status[block].end_ms.store(module.elapsed_ms, std::memory_order_release);
   block_status[block].position.store(song_position(), std::memory_order_release);
   block_status[block].tempo.store(song_tempo(), std::memory_order_release);
-  convert_block_into(block, out);
+  convert_block_into(block, out, sums_kept);
   render_block_index = (block + 1) % output_block_count;
 }
 
@@ -251,7 +266,10 @@ uint32_t block_position_at(int32_t frame) {
   return position;
 }
 
-void output_convert_block(uint32_t block) { convert_block_into(block, output_buffer + block * output_block_values); }
+void output_convert_block(uint32_t block) {
+  output_sums_cleared = false;  // the caller may have put sums of its own there
+  convert_block_into(block, output_buffer + block * output_block_values, true);
+}
 
 DWORD WINAPI output_feeder_thread(LPVOID) {
   MMTIME position{};  // a failed query leaves the byte count as it last was

@@ -63,9 +63,15 @@ extern std::atomic<int32_t> output_seek_order;  // the order the next block star
 // and moves the index on by one, modulo 16. A seek asked for is taken first.
 void output_render_block();
 
-// The same, with the block's values put into `out` (1024 frames) instead of
-// its place in the output buffer, which keeps what it held.
-void output_render_block_into(int16_t* out);
+// The same, with the block's values put into `out` (1024 frames), its place
+// in the output buffer or another. With sums_kept the accumulation area
+// keeps the block's sums afterwards (the float rendering reads them);
+// without, the conversion may clear it for the next block.
+void output_render_block_into(int16_t* out, bool sums_kept);
+
+// True while the accumulation area is all zeros because the last block's
+// conversion cleared it; whatever else writes the area sets it false.
+extern bool output_sums_cleared;
 
 // Converts the accumulation area into block b of the buffer and sets the
 // block's level.

@@ -39,6 +39,7 @@ int32_t player::player_prepare(const void* source) {
   playback_start_order = 0;
   std::fill(std::begin(voices), std::end(voices), Voice{});
   std::fill(std::begin(channels), std::end(channels), Channel{});
+  output_sums_cleared = false;  // the next block clears the accumulation area itself
   song_flow_forget();
   player_heap = HeapCreate(0, 0, 0);
   if (player_heap == nullptr) {

@@ -29,7 +29,8 @@ uint64_t frames_delivered;                        // since player_load
 int32_t block_in_hand() {
   if (block_used == output_block_frames) {
     block_slot = render_block_index;
-    output_render_block();
+    // A block handed out in pieces keeps its sums: a float request may take the rest.
+    output_render_block_into(output_buffer + block_slot * output_block_values, true);
     block_used = 0;
   }
   return output_block_frames - block_used;
@@ -90,7 +91,7 @@ uint32_t player_render(int16_t* out, uint32_t frames) {
       },
       [out](uint32_t done) {
         block_slot = render_block_index;
-        output_render_block_into(out + done * output_channels);
+        output_render_block_into(out + done * output_channels, false);
         return true;
       });
 }

@@ -172,6 +172,38 @@ TEST(BlockConversion, EveryFormGivesThePortableValuesAndLevel) {
     EXPECT_EQ(form->convert(values), expected_level) << form->name;
     EXPECT_EQ(std::memcmp(values, expected, sizeof values), 0) << form->name;
   }
+  // The clearing forms give the same and leave every sum 0.
+  const std::vector<MixFrame> kept(accumulation, accumulation + output_block_frames);
+  for (const BlockConversion* form : block_conversions()) {
+    if (form->convert_clearing == nullptr) continue;
+    std::copy(kept.begin(), kept.end(), accumulation);
+    int16_t values[output_block_values];
+    EXPECT_EQ(form->convert_clearing(values), expected_level) << form->name;
+    EXPECT_EQ(std::memcmp(values, expected, sizeof values), 0) << form->name;
+    EXPECT_TRUE(std::all_of(accumulation, accumulation + output_block_frames,
+                            [](const MixFrame& f) { return f.left == 0.0f && f.right == 0.0f; }))
+        << form->name;
+  }
+}
+
+// A block whose conversion cleared the sums lets the next one skip its own
+// clearing; sums put there in between (here by a conversion of a block's
+// worth of the caller's own) must not leak into that next block.
+TEST_F(OutputTest, SumsWrittenBetweenBlocksDoNotLeakIntoTheNext) {
+  std::vector<uint8_t> bytes = tone_module();
+  load_module(bytes);
+  std::vector<int16_t> reference(4 * output_block_values);
+  for (int b = 0; b < 4; ++b) {
+    output_render_block_into(reference.data() + b * output_block_values, false);
+  }
+  load_module(bytes);
+  std::vector<int16_t> values(4 * output_block_values);
+  for (int b = 0; b < 4; ++b) {
+    output_render_block_into(values.data() + b * output_block_values, false);
+    std::fill(accumulation, accumulation + output_block_frames, MixFrame{5000.0f, -5000.0f});
+    output_convert_block(15);
+  }
+  EXPECT_EQ(values, reference);
 }
 
 }  // namespace
