@@ -6,7 +6,10 @@
 # players in one run, interleaved), and how many times faster ours is than
 # each peer (its time / ours). The rows go from the widest margin over libxmp
 # to the thinnest; the last line names the thinnest.
-# Usage: [REPS=N] bench/compare_players.sh [BUILD_DIR]   (default: build; REPS: renders per song, 5)
+# Usage: [REPS=N] [FORMS=NAME] bench/compare_players.sh [BUILD_DIR]
+#   (default: build; REPS: renders per song, 5; FORMS: our player mixes and
+#   converts with its forms up to NAME, scalar, sse2, avx2 or avx512, as on a
+#   processor without the wider vectors; default: the fastest this one runs)
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,14 @@ for song in "$here"/tests/data/xm/m_*.xm "$here/resources/music.xm" "$here/bench
   [ -f "$song" ] && set -- "$@" "$song"
 done
 # A minimum time far below one render: each repetition is one render.
+if [ -n "${FORMS:-}" ]; then
+  case "$FORMS" in
+    scalar | sse2 | avx2 | avx512) ;;
+    *) echo "FORMS=$FORMS: the forms are scalar, sse2, avx2 and avx512" >&2; exit 2 ;;
+  esac
+  set -- "--forms=$FORMS" "$@"
+  echo "our player's forms: up to $FORMS"
+fi
 "$build/bench/bench_players" --benchmark_format=csv --benchmark_min_time=0.000001 --benchmark_repetitions="${REPS:-5}" \
   --benchmark_enable_random_interleaving=true "$@" 2>/dev/null | awk -F, '
   NR == 1 || $1 == "name" {

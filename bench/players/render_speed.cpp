@@ -6,7 +6,11 @@
 // never comes back to where it has been). The time counted is the rendering
 // thread's CPU time.
 //
-// Usage: bench_players [benchmark flags] SONG.xm...
+// Usage: bench_players [benchmark flags] [--forms=NAME] SONG.xm...
+//   --forms=NAME  our player mixes and converts with the fastest of its forms
+//                 up to NAME (scalar, sse2, avx2 or avx512) instead of the
+//                 fastest this processor runs: how it does on a processor
+//                 without the wider vectors
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,9 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "player/block_conversion.h"
+#include "player/mixer_forms.h"
 #include "player/module.h"
 #include "player/player.h"
 
@@ -121,13 +128,54 @@ const Player players[] = {
 
 std::vector<Song> songs;
 
+// The forms from the narrowest to the widest vectors; the portable block
+// conversion counts as the scalar form.
+int rank_of(const char* name) {
+  const char* const ranks[] = {"scalar", "sse2", "avx2", "avx512"};
+  if (std::string(name) == "portable") return 0;
+  for (int i = 0; i < static_cast<int>(std::size(ranks)); ++i)
+    if (name == std::string(ranks[i])) return i;
+  return -1;
+}
+
+// The fastest of the forms (slowest first) whose rank is at most `limit`.
+template <typename Form>
+const Form* widest_up_to(std::span<const Form* const> forms, int limit) {
+  const Form* chosen = nullptr;
+  for (const Form* form : forms)
+    if (rank_of(form->name) <= limit) chosen = form;
+  return chosen;
+}
+
+// Takes --forms=NAME out of the arguments and uses those forms; false for a name that is no form.
+bool use_forms(int* argc, char** argv) {
+  const std::string flag = "--forms=";
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::string(argv[i]).rfind(flag, 0) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const int limit = rank_of(argv[i] + flag.size());
+    if (limit < 0) {
+      std::fprintf(stderr, "bench_players: %s: the forms are scalar, sse2, avx2 and avx512\n", argv[i]);
+      return false;
+    }
+    mixer_use_form(widest_up_to(mixer_forms(), limit));
+    block_conversion_use(widest_up_to(block_conversions(), limit));
+  }
+  *argc = kept;
+  return true;
+}
+
 }  // namespace
 
 // Names: render/PLAYER/SONG; the time of one iteration is one song.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!use_forms(&argc, argv)) return 2;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_players [benchmark flags] SONG.xm...\n");
+    std::fprintf(stderr, "usage: bench_players [benchmark flags] [--forms=NAME] SONG.xm...\n");
     return 2;
   }
   songs.reserve(static_cast<size_t>(argc - 1));
