@@ -133,12 +133,17 @@ inline __m128i rounded(const float* values) {
 // The block at full volume, eight values a pass, with the same results as
 // convert_block: packing to 16 bits saturates, which is the clipping; 0 - v
 // in 16 bits read as unsigned is |v|, 32768 too.
+template <bool clearing>
 uint32_t convert_block_sse2(int16_t* out) {
-  const float* accumulated = &accumulation[0].left;
+  float* accumulated = &accumulation[0].left;
   const __m128i zero = _mm_setzero_si128();
   __m128i sums = zero;  // lanes: left, right, left, right
   for (int i = 0; i < output_block_values; i += 8) {
     __m128i values = _mm_packs_epi32(rounded(accumulated + i), rounded(accumulated + i + 4));
+    if constexpr (clearing) {
+      _mm_storeu_ps(accumulated + i, _mm_setzero_ps());
+      _mm_storeu_ps(accumulated + i + 4, _mm_setzero_ps());
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), values);
     __m128i magnitudes = _mm_max_epi16(values, _mm_sub_epi16(zero, values));
     sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_unpacklo_epi16(magnitudes, zero), _mm_unpackhi_epi16(magnitudes, zero)));
@@ -155,7 +160,7 @@ uint32_t convert_block_portable(int16_t* out) { return convert_block<false>(out,
 
 const BlockConversion block_conversion_portable = {"portable", convert_block_portable, nullptr};
 #if defined(__SSE2__)
-const BlockConversion block_conversion_sse2 = {"sse2", convert_block_sse2, nullptr};
+const BlockConversion block_conversion_sse2 = {"sse2", convert_block_sse2<false>, convert_block_sse2<true>};
 #endif
 
 namespace {
