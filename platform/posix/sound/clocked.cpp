@@ -2,11 +2,13 @@
 // its bytes in real time; "null" drops them, "wav" writes them (only what was
 // played, no silence) to a WAV file that is complete at close.
 //
-// Nothing ticks while the device plays: every waveOut call first takes what
+// No clock ticks for every few frames: every waveOut call first takes what
 // real time has played since the last one, so the position a program reads is
-// always that of real time. A thread of the device wakes only when the head of
-// the queue is due to be done, so that a program that watches WHDR_DONE sees
-// it on time; a looping header that plays on for hours wakes nobody.
+// always that of real time. A thread of the device wakes when the head of the
+// queue is due to be done, so that a program that watches WHDR_DONE sees it on
+// time, and while something plays at least every 200 ms, so that a program
+// that calls rarely is not taken for a stalled one (below): a looping header
+// that plays on for hours costs five wake-ups a second.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 // WAV file holds what the program played, not a stretch of its buffer that
 // real time ran past while it was stalled.
 constexpr auto longest_gap = std::chrono::milliseconds(250);
+constexpr auto longest_quiet = std::chrono::milliseconds(200);  // the timer's longest sleep while the device plays
 constexpr uint32_t catch_up_bytes = 8192;  // the 46 ms: 2048 frames of 16-bit stereo
 constexpr uint32_t chunk_bytes = 8192;     // bytes taken per pull
 
@@ -76,9 +79,10 @@ void take_played(SoundDevice* device, ClockedDevice* state) {
   state->frames_done += frames;
 }
 
-// When the head of the queue is due to be done, or Clock::time_point::max()
-// while nothing is due (paused, nothing queued, or more than a day ahead).
-Clock::time_point head_due(SoundDevice* device, ClockedDevice* state) {
+// When the timer next takes what has played: when the head of the queue is
+// due to be done, but at most 200 ms from now; Clock::time_point::max() while
+// nothing plays (paused or nothing queued).
+Clock::time_point next_wake(SoundDevice* device, ClockedDevice* state) {
   std::lock_guard<std::mutex> hold(device->lock);
   if (device->paused || device->head == nullptr) return Clock::time_point::max();
   const uint64_t length = device->head->dwBufferLength;
@@ -86,8 +90,9 @@ Clock::time_point head_due(SoundDevice* device, ClockedDevice* state) {
                             static_cast<double>(length - device->head_offset);
   const double seconds =
       (static_cast<double>(state->frames_done) + bytes_left / device->format.nBlockAlign) / device->format.nSamplesPerSec;
-  if (seconds - std::chrono::duration<double>(Clock::now() - state->start).count() > 86400.0)
-    return Clock::time_point::max();
+  const Clock::time_point now = Clock::now();
+  const double quiet = std::chrono::duration<double>(now - state->start + longest_quiet).count();
+  if (seconds >= quiet) return now + longest_quiet;
   // One microsecond late rather than early, so that the frames are due when it wakes.
   return state->start + std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6) + 1);
 }
@@ -96,7 +101,7 @@ void run_timer(SoundDevice* device) {
   ClockedDevice* state = state_of(device);
   std::unique_lock<std::mutex> hold(state->lock);
   while (!state->stopping) {
-    const Clock::time_point due = head_due(device, state);
+    const Clock::time_point due = next_wake(device, state);
     if (due == Clock::time_point::max()) {
       state->changed.wait(hold);
     } else if (state->changed.wait_until(hold, due) == std::cv_status::timeout) {
@@ -111,7 +116,7 @@ void clocked_catch_up(SoundDevice* device) {
   take_played(device, state);
 }
 
-// The queue or the pause changed: the timer looks again when the head is due.
+// The queue or the pause changed: the timer works out again when it wakes.
 void clocked_changed(SoundDevice* device) {
   ClockedDevice* state = state_of(device);
   { std::lock_guard<std::mutex> hold(state->lock); }

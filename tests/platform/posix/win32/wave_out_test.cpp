@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <thread>
 
 #include "platform/testing/sound_device.h"
 #include "platform/testing/threads.h"
@@ -230,6 +232,32 @@ TEST(WaveOutChoice, HeadersAreDoneInRealTimeWithoutCalls) {
   std::vector<int16_t> ramp = ramp_buffer();
   for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], ramp[i % ramp.size()]) << i;
   std::remove(path.c_str());
+}
+
+// A program that asks for the position only now and then (here after 700 ms)
+// still finds what real time has played: the device does not take the quiet
+// time for a stalled process and lag behind.
+TEST(WaveOutChoice, PositionKeepsRealTimeBetweenRareCalls) {
+  HWAVEOUT device;
+  ASSERT_EQ(open_named("null", &device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  std::vector<int16_t> ramp = ramp_buffer();
+  WAVEHDR header{};
+  header.lpData = reinterpret_cast<LPSTR>(ramp.data());
+  header.dwBufferLength = static_cast<DWORD>(ramp.size() * 2);
+  header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+  header.dwLoops = 0xFFFFFFFF;
+  waveOutPrepareHeader(device, &header, sizeof header);
+  const auto written = std::chrono::steady_clock::now();
+  waveOutWrite(device, &header, sizeof header);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - written);
+  MMTIME time{TIME_BYTES, {}};
+  waveOutGetPosition(device, &time, sizeof time);
+  // 50 ms of slack for a busy machine; a device that lagged would be near 300 ms.
+  EXPECT_GE(time.u.cb, static_cast<DWORD>((elapsed.count() - 50) * cd_format.nAvgBytesPerSec / 1000));
+  waveOutReset(device);
+  waveOutUnprepareHeader(device, &header, sizeof header);
+  EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
 }
 
 // SDL's own "disk" driver stands in for a sound card and writes what SDL's
