@@ -196,6 +196,7 @@ TEST_F(OutputTest, SumsWrittenBetweenBlocksDoNotLeakIntoTheNext) {
   for (int b = 0; b < 4; ++b) {
     output_render_block_into(reference.data() + b * output_block_values, false);
   }
+  player_stop();  // releases the first module's heap before the second load
   load_module(bytes);
   std::vector<int16_t> values(4 * output_block_values);
   for (int b = 0; b < 4; ++b) {
