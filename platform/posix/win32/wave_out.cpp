@@ -100,7 +100,11 @@ void finish_head(SoundDevice* device) {
   device->head = done->lpNext;
   if (device->head == nullptr) device->tail = nullptr;
   done->lpNext = nullptr;
-  done->dwFlags = (done->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+  // A program may watch the flag from another thread without a call, as it
+  // may with a sound card's driver: the store is atomic and releases the
+  // header's other fields to it.
+  // (The compiler's builtin: the web build's library has no std::atomic_ref.)
+  __atomic_store_n(&done->dwFlags, (done->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE, __ATOMIC_RELEASE);
   device->head_offset = 0;
   device->head_laps_left = device->head != nullptr ? laps_of(device->head) : 0;
 }

@@ -217,8 +217,9 @@ TEST(WaveOutChoice, HeadersAreDoneInRealTimeWithoutCalls) {
     for (WAVEHDR& header : headers) waveOutWrite(device, &header, sizeof header);
     std::chrono::steady_clock::duration done_after[2];
     for (int i = 0; i < 2; ++i) {
-      const volatile DWORD& flags = headers[i].dwFlags;
-      ASSERT_TRUE(eventually([&] { return (flags & WHDR_DONE) != 0; })) << setting << " header " << i;
+      const std::atomic_ref<DWORD> flags(headers[i].dwFlags);
+      ASSERT_TRUE(eventually([&] { return (flags.load(std::memory_order_acquire) & WHDR_DONE) != 0; }))
+          << setting << " header " << i;
       done_after[i] = std::chrono::steady_clock::now() - written;
     }
     EXPECT_GE(done_after[0], std::chrono::microseconds(46439)) << setting;  // 2048 / 44,100 s
