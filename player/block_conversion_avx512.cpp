@@ -7,20 +7,12 @@
 
 #if defined(__x86_64__)
 
-// GCC's own header gives its "undefined" vectors the value of themselves,
-// which its warnings take for a variable used uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "player/avx512.h"
 
 #include "player/mixer.h"
 #include "player/output.h"
 
 namespace player {
-
-#define AVX512 __attribute__((target("avx512f")))
 
 namespace {
 
