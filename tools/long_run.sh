@@ -25,6 +25,11 @@ build=${2:-$root/build-rel}
 work=$build/long-run
 rss_growth_limit_kb=256  # a leak of even a few bytes a frame passes this in ten minutes
 length_slack_s=1         # start-up before the device opens and shutdown after it closes
+# The end of the run is the recording's modification time, which the kernel
+# takes from a coarse clock that may lag the real time by a timer tick (up to
+# 10 ms); the device takes all that real time has played up to its close, so
+# the recording may come out that much longer than the run measured so.
+timestamp_slack_s=0.02
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DQUINTAVELL_BENCH=OFF
@@ -90,7 +95,7 @@ recorded_bytes=$(( $(stat -c %s "$recording" 2>/dev/null || echo 44) - 44 ))
 recorded_frames=$((recorded_bytes / 4))
 recorded_s=$(calc "$recorded_frames / 44100")
 short_by=$(calc "$wall - $recorded_s")
-[ "$(calc "($short_by >= 0 && $short_by <= $length_slack_s) ? 1 : 0")" -eq 1 ] ||
+[ "$(calc "($short_by >= -$timestamp_slack_s && $short_by <= $length_slack_s) ? 1 : 0")" -eq 1 ] ||
   fail "recorded $recorded_s s of sound in $wall s of running"
 
 # The reference outlasts the recording, so that the recording's end bounds
