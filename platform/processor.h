@@ -22,31 +22,39 @@ inline bool processor_has_sse2() {
 #endif
 }
 
-// AVX2 also needs the system to keep the 256-bit registers: OSXSAVE set and
-// XCR0 bits 1 and 2 (SSE and AVX state) enabled.
-inline bool processor_has_avx2() {
 #if defined(__x86_64__) || defined(__i386__)
+// Whether the system saves the register states whose XCR0 bits are all set
+// in `states` when it switches threads (OSXSAVE set, then XCR0 read): a
+// processor's wider registers are of use only then.
+inline bool processor_system_keeps(unsigned states) {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
   unsigned xcr0_low, xcr0_high;
   __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0_low & 6) != 6) return false;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+  return (xcr0_low & states) == states;
+}
+
+// Whether CPUID leaf 7 reports the feature bit in its EBX.
+inline bool processor_leaf7_has(unsigned bit) {
+  unsigned a, b, c, d;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit);
+}
+#endif
+
+// AVX2: XCR0 bits 1 and 2 (SSE and AVX state).
+inline bool processor_has_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return processor_system_keeps(0x06) && processor_leaf7_has(bit_AVX2);
 #else
   return false;
 #endif
 }
 
-// The AVX-512 foundation also needs the system to keep the mask registers
-// and all 512 bits of the vector registers: XCR0 bits 5 to 7 as well.
+// The AVX-512 foundation (whose forms use AVX2 too): also XCR0 bits 5 to 7,
+// the mask registers and all 512 bits of the vector registers.
 inline bool processor_has_avx512() {
 #if defined(__x86_64__) || defined(__i386__)
-  unsigned a, b, c, d;
-  if (!processor_has_avx2()) return false;
-  unsigned xcr0_low, xcr0_high;
-  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0_low & 0xE6) != 0xE6) return false;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX512F);
+  return processor_has_avx2() && processor_system_keeps(0xE6) && processor_leaf7_has(bit_AVX512F);
 #else
   return false;
 #endif
