@@ -2,6 +2,7 @@
 // reports, the pitch of a lock, surface loss, and what a presented picture
 // reads back as in each format.
 #include <cstring>
+#include <vector>
 
 #include "tests/platform/platform_fixture.h"
 
@@ -294,15 +295,23 @@ TEST_F(DirectDrawTest, FlipShowsEachBackBufferInTurn) {
   ASSERT_EQ(make_chain(2, &primary), DD_OK);
   DDSCAPS caps{DDSCAPS_BACKBUFFER};
   ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+  // As a driver does, a flip hands the buffers' memory on instead of copying
+  // it: the back buffer locks each of the chain's three blocks in turn.
+  std::vector<void*> locked;
   for (uint32_t colour : {0x112233u, 0x445566u, 0x778899u, 0xAABBCCu}) {
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof desc;
     ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
     *static_cast<uint32_t*>(desc.lpSurface) = colour;
+    locked.push_back(desc.lpSurface);
     back->Unlock(desc.lpSurface);
     ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     EXPECT_EQ(platform_test_last_frame().pixels[0], colour);
   }
+  EXPECT_NE(locked[0], locked[1]);
+  EXPECT_NE(locked[1], locked[2]);
+  EXPECT_NE(locked[0], locked[2]);
+  EXPECT_EQ(locked[3], locked[0]);
 }
 
 TEST_F(DirectDrawTest, WindowedBltStretchesIntoTheClientArea) {
