@@ -61,8 +61,6 @@ uint64_t cli_order_frames(int32_t order, uint64_t otherwise);
 // Song time shown for a song clock of `clock_ms`: the time inside the
 // current pass, so that later passes count again from where the song returns.
 uint32_t cli_time_in_pass(uint64_t clock_ms);
-// Song time in milliseconds after a number of frames at the output rate.
-uint64_t cli_ms_of_frames(uint64_t frames);
 
 // Where --wav or --ticks writes the song read from `module_path`.
 std::string cli_output_path(const CliOptions& options, const char* module_path);

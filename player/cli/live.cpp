@@ -13,6 +13,7 @@
 #include "player/cli/status_line.h"
 #include "player/cli/terminal.h"
 #include "player/module.h"
+#include "player/output.h"
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/sequencer.h"
@@ -28,7 +29,7 @@ constexpr uint32_t full_volume = 64;
 constexpr char escape_key = 27;
 // On the device a seek is heard once the blocks already in its buffer have
 // played: the 15 after the one being heard, 1,024 frames each.
-constexpr uint32_t buffered_ms = 15 * 1024 * 20 / 882;
+constexpr uint32_t buffered_ms = playback_ms_after((output_block_count - 1) * output_block_frames);
 
 enum class Outcome { next, previous, quit, failed, no_device };
 
@@ -48,7 +49,7 @@ struct SongClock {
     const uint32_t heard_at = player_get_time() + delay_ms;
     // An order the song never plays keeps the clock where it stands.
     const uint64_t order_frames = cli_order_frames(order, UINT64_MAX);
-    const uint64_t order_ms = order_frames != UINT64_MAX ? cli_ms_of_frames(order_frames) : now_ms();
+    const uint64_t order_ms = order_frames != UINT64_MAX ? playback_ms_after(order_frames) : now_ms();
     pending = true;
     pending_at_ms = heard_at;
     pending_offset_ms = static_cast<int64_t>(order_ms) - heard_at;
@@ -161,7 +162,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
     cli_fail(path, "--start lies beyond the song's orders");
     return Outcome::failed;
   }
-  clock.offset_ms = static_cast<int64_t>(cli_ms_of_frames(cli_order_frames(options.start_order, 0)));
+  clock.offset_ms = static_cast<int64_t>(playback_ms_after(cli_order_frames(options.start_order, 0)));
 
   StatusFields fields;
   fields.title = cli_song_title();
@@ -180,7 +181,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   }
 
   const PlaySpan span = cli_play_span(options);
-  const uint32_t end_ms = static_cast<uint32_t>(std::min<uint64_t>(cli_ms_of_frames(span.end_frames), UINT32_MAX));
+  const uint32_t end_ms = static_cast<uint32_t>(std::min<uint64_t>(playback_ms_after(span.end_frames), UINT32_MAX));
   bool paused = false;
   Outcome outcome = Outcome::next;
   for (bool done = false; !done;) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "player/cli/cli.h"
+#include "player/playback.h"
 #include "player/song_flow.h"
 
 using namespace player;
@@ -12,8 +13,6 @@ namespace {
 constexpr double frames_per_second = PLAYER_FRAME_RATE;
 
 }  // namespace
-
-uint64_t cli_ms_of_frames(uint64_t frames) { return frames * 20 / 882; }  // 882 frames make 20 ms
 
 uint64_t cli_order_frames(int32_t order, uint64_t otherwise) {
   const SongFlow* flow = song_flow_of_loaded();
@@ -41,8 +40,8 @@ PlaySpan cli_play_span(const CliOptions& options) {
 uint32_t cli_time_in_pass(uint64_t clock_ms) {
   const SongFlow* flow = song_flow_of_loaded();
   if (flow == nullptr || !flow->ends || flow->later_pass_frames == 0) return static_cast<uint32_t>(clock_ms);
-  const uint64_t first = cli_ms_of_frames(flow->first_pass_frames);
-  const uint64_t later = cli_ms_of_frames(flow->later_pass_frames);
+  const uint64_t first = playback_ms_after(flow->first_pass_frames);
+  const uint64_t later = playback_ms_after(flow->later_pass_frames);
   if (clock_ms < first || later == 0 || later > first) return static_cast<uint32_t>(clock_ms);
   // Later passes start where the song returns, first - later into the song.
   return static_cast<uint32_t>(first - later + (clock_ms - first) % later);
