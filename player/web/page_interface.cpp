@@ -16,11 +16,13 @@ EMSCRIPTEN_KEEPALIVE int page_play(const uint8_t* bytes, uint32_t size) {
 
 // The state of the block being heard, for the page: its song time in ms, its
 // level (left in the high 16 bits) and the position (order in the high 16
-// bits, row in the low).
-EMSCRIPTEN_KEEPALIVE void page_status(uint32_t* time_level_position) {
+// bits, row in the low), in three values that stay where they are.
+EMSCRIPTEN_KEEPALIVE const uint32_t* page_status() {
+  static uint32_t time_level_position[3];
   time_level_position[0] = player_get_time();
   time_level_position[1] = player_get_level();
   time_level_position[2] = player_get_position();
+  return time_level_position;
 }
 
 // For bench/web/browser_speed.py: the milliseconds this page takes to render
