@@ -35,9 +35,9 @@ VideoMemory::VideoMemory(size_t bytes) : size_(bytes) {
     if (mapped != MAP_FAILED) {
       const uintptr_t at = reinterpret_cast<uintptr_t>(mapped);
       const uintptr_t aligned = rounded_up(at, huge_page_bytes);
-      if (aligned > at) munmap(mapped, aligned - at);
-      if (aligned + blocks < at + blocks + huge_page_bytes)
-        munmap(reinterpret_cast<void*>(aligned + blocks), at + blocks + huge_page_bytes - (aligned + blocks));
+      const size_t before = aligned - at;  // less than a block, so some of the extra block lies after
+      if (before > 0) munmap(mapped, before);
+      munmap(reinterpret_cast<void*>(aligned + blocks), huge_page_bytes - before);
       madvise(reinterpret_cast<void*>(aligned), blocks, MADV_HUGEPAGE);  // a hint: refused, it stays small pages
       bytes_ = reinterpret_cast<uint8_t*>(aligned);
       reserved_ = blocks;

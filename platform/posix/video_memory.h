@@ -39,6 +39,4 @@ class VideoMemory {
   size_t reserved_ = 0;  // bytes mapped for it (0: from the heap)
 };
 
-inline void swap(VideoMemory& a, VideoMemory& b) noexcept { a.swap(b); }
-
 }  // namespace stand_in
