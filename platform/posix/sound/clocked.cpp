@@ -49,19 +49,22 @@ struct ClockedDevice {
 
 ClockedDevice* state_of(SoundDevice* device) { return static_cast<ClockedDevice*>(device->backend_state); }
 
-// Takes what real time has played since the last call; the device's lock
-// (state->lock) is held.
+// The whole frames that play in a stretch of time.
+uint64_t frames_in(Clock::duration time, uint64_t rate) {
+  const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(time).count();
+  return static_cast<uint64_t>(microseconds) * rate / 1000000;  // 10^6 microseconds a second
+}
+
+// Takes what real time has played since the last call; state->lock is
+// held.
 void take_played(SoundDevice* device, ClockedDevice* state) {
   const uint32_t frame_bytes = device->format.nBlockAlign;
   const uint64_t rate = device->format.nSamplesPerSec;
   const Clock::time_point now = Clock::now();
-  const auto since_start = std::chrono::duration_cast<std::chrono::microseconds>(now - state->start);
-  const uint64_t frames_due = static_cast<uint64_t>(since_start.count()) * rate / 1000000;  // 10^6 microseconds a second
-  const auto gap = std::min<Clock::duration>(now - state->last_call, longest_gap);
+  const uint64_t frames_due = frames_in(now - state->start, rate);
+  const uint64_t gap_frames = frames_in(std::min<Clock::duration>(now - state->last_call, longest_gap), rate);
   state->last_call = now;
   if (frames_due <= state->frames_done) return;
-  const uint64_t gap_frames =
-      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(gap).count()) * rate / 1000000;
   const uint64_t frames = std::min(frames_due - state->frames_done, gap_frames + catch_up_bytes / frame_bytes);
   uint8_t chunk[chunk_bytes];
   uint64_t left = frames * frame_bytes;
