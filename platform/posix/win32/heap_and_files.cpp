@@ -112,20 +112,6 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   return TRUE;
 }
 
-DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
-  File* file = file_of(hFile);
-  static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};  // FILE_BEGIN, FILE_CURRENT, FILE_END
-  if (file == nullptr || dwMoveMethod > FILE_END) return INVALID_SET_FILE_POINTER;
-  off_t distance = lDistanceToMove;
-  if (lpDistanceToMoveHigh != nullptr)  // the high part makes a 64-bit distance
-    distance = static_cast<off_t>((static_cast<uint64_t>(*lpDistanceToMoveHigh) << 32) |
-                                  static_cast<uint32_t>(lDistanceToMove));
-  off_t moved = ::lseek(file->descriptor, distance, whence[dwMoveMethod]);
-  if (moved < 0) return INVALID_SET_FILE_POINTER;
-  if (lpDistanceToMoveHigh != nullptr) *lpDistanceToMoveHigh = static_cast<LONG>(moved >> 32);
-  return static_cast<DWORD>(moved);
-}
-
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                              DWORD dwMoveMethod) {
   File* file = file_of(hFile);
