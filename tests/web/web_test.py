@@ -208,6 +208,10 @@ class PlayerPage(WebTest):
         self.assertGreater(status['level'], 0)
         self.assertGreater(status['length'], 100000)  # 1:50.9
         self.assertIn('/ 1:50.9', page.evaluate('document.getElementById("time").textContent'))
+        # 1.5 s in, at speed 12 and 120 BPM (0.25 s a row), the song is six rows past its start.
+        order, row = status['position']
+        self.assertGreaterEqual(order * 256 + row, 5, status['position'])
+        self.assertIn(f'order {order}, row ', page.evaluate('document.getElementById("time").textContent'))
         # Paused, the time stands; resumed, it goes on.
         page.evaluate('document.getElementById("pause").click()')
         time.sleep(0.5)
