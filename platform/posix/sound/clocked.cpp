@@ -40,8 +40,7 @@ struct ClockedDevice {
   std::condition_variable changed;
   std::thread timer;
   bool stopping = false;
-  bool writes = false;  // "wav": the bytes go to the file
-  WavFile wav;
+  WavFile wav;  // "wav" only: the file is open
   Clock::time_point start;
   Clock::time_point last_call;
   uint64_t frames_done = 0;  // frames of real time the device has accounted for since start
@@ -71,7 +70,7 @@ void take_played(SoundDevice* device, ClockedDevice* state) {
   while (left > 0) {
     const uint32_t asked = static_cast<uint32_t>(std::min<uint64_t>(left, chunk_bytes / frame_bytes * frame_bytes));
     const uint32_t taken = sound_device_pull(device, chunk, asked);
-    if (state->writes && taken > 0) wav_file_append(&state->wav, chunk, taken);
+    if (state->wav.file != nullptr && taken > 0) wav_file_append(&state->wav, chunk, taken);
     left -= taken;
     if (taken < asked) {
       // Paused, or the queue ran dry: the rest of the time played silence.
@@ -141,7 +140,7 @@ void clocked_stop(SoundDevice* device) {
   }
   state->changed.notify_one();
   state->timer.join();
-  if (state->writes) wav_file_finish(&state->wav);
+  if (state->wav.file != nullptr) wav_file_finish(&state->wav);
   delete state;
 }
 
@@ -152,7 +151,6 @@ bool null_start(SoundDevice* device, const char*) {
 
 bool wav_start(SoundDevice* device, const char* path) {
   auto* state = new ClockedDevice;
-  state->writes = true;
   if (!wav_file_create(&state->wav, path, device->format)) {
     delete state;
     return false;
