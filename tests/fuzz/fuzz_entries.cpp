@@ -41,7 +41,6 @@ void count_tick(uint64_t frames_before, int32_t tick_before) {
     flow_fault = "the first pass ends elsewhere than the dry run says";
   }
 }
-constexpr int32_t memory_mode = 1;           // player_play's mode for a memory block
 constexpr uint32_t volume_steps = 65;        // volumes 0..64
 constexpr uint32_t full_volume = 64;
 
@@ -177,7 +176,7 @@ FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
   // Full volume for three lengths in four, else a volume from the length: both
   // conversions, unscaled and scaled, meet the inputs (the scaled one is the slower).
   player_set_volume(size % 4 == 0 ? static_cast<uint32_t>(size / 4 % volume_steps) : full_volume);
-  input_source_select(memory_mode, size);
+  input_source_select(PLAYER_FROM_MEMORY, size);
   FuzzOutcome outcome = {player_prepare(data) != 0, nullptr};
   ticks_rendered = 0;
   flow = outcome.loaded ? song_flow_of_loaded() : nullptr;
