@@ -55,7 +55,6 @@ std::string video_names() {
   return names;
 }
 
-int video_default_answer(UINT type) {
-  bool yes_no = (type & 0xF) == MB_YESNO;  // the low four bits choose the buttons
-  return yes_no ? IDYES : IDOK;
-}
+bool video_asks_yes_no(UINT type) { return (type & 0xF) == MB_YESNO; }  // the low four bits choose the buttons
+
+int video_default_answer(UINT type) { return video_asks_yes_no(type) ? IDYES : IDOK; }

@@ -176,7 +176,7 @@ void show_cursor(bool shown) {
 
 int message_box(const char* text, const char* caption, UINT type) {
   if (!start()) return video_default_answer(type);
-  bool yes_no = (type & 0xF) == MB_YESNO;  // the low four bits choose the buttons
+  const bool yes_no = video_asks_yes_no(type);
   const SDL_MessageBoxButtonData yes_no_buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},

@@ -52,5 +52,7 @@ bool video_choose(const char* name);
 bool video_named(const char* name);
 std::string video_names();
 
+// Whether a message box of this type asks Yes or No (else it only says OK).
+bool video_asks_yes_no(UINT type);
 // The answer of a message box nobody could see: its default button.
 int video_default_answer(UINT type);

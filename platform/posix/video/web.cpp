@@ -85,7 +85,7 @@ void client_rect(VideoWindow* window, int* x, int* y, int* width, int* height) {
 void show_cursor(bool shown) { web_page_show_cursor(shown); }
 
 int message_box(const char* text, const char* caption, UINT type) {
-  bool yes_no = (type & 0xF) == MB_YESNO;  // the low four bits choose the buttons
+  const bool yes_no = video_asks_yes_no(type);
   return web_page_message_box(text, caption, yes_no) ? (yes_no ? IDYES : IDOK) : IDNO;
 }
 
