@@ -5,9 +5,6 @@ mergeInto(LibraryManager.library, {
   web_page_draw: function(pixels, width, height) {
     Module.page.draw(HEAPU8, pixels, width, height);
   },
-  web_page_is_fullscreen: function() {
-    return document.fullscreenElement ? 1 : 0;
-  },
   web_page_show_cursor: function(shown) {
     Module.page.showCursor(shown !== 0);
   },

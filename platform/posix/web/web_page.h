@@ -8,7 +8,6 @@
 extern "C" {
 // Shows width x height RGBA pixels on the canvas.
 void web_page_draw(const uint32_t* pixels, int width, int height);
-int web_page_is_fullscreen();
 void web_page_show_cursor(int shown);
 // A yes/no question (or a notice with one button): non-zero for yes or OK.
 int web_page_message_box(const char* text, const char* caption, int yes_no);
