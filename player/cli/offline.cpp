@@ -13,6 +13,7 @@
 #include "player/cli/cli.h"
 #include "player/mixer.h"
 #include "player/module.h"
+#include "player/output.h"
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/wav_file.h"
@@ -23,8 +24,7 @@ using namespace player;
 namespace {
 
 constexpr uint32_t frame_bytes = player_output_format.nBlockAlign;  // two 16-bit values
-constexpr int channel_limit = 32;    // channels a module plays at most
-constexpr uint32_t chunk_frames = 1024;  // rendered and written at a time: one block
+constexpr uint32_t chunk_frames = output_block_frames;  // rendered and written at a time: one block
 
 FILE* tick_file;
 uint64_t frames_wanted;
@@ -36,7 +36,7 @@ constexpr int tick_line_room = 320;  // 20 numbers of at most 20 characters and 
 // the channel hands its voice. A tick is written whole or not at all.
 void write_tick_lines(uint64_t frames_before, int32_t tick_before) {
   if (frames_before >= frames_wanted || tick_limit_reached) return;
-  char lines[channel_limit * tick_line_room];
+  char lines[channel_max * tick_line_room];
   size_t length = 0;
   for (int k = 0; k < module.channel_count; ++k) {
     const Channel& c = channels[k];
