@@ -8,11 +8,6 @@
 
 namespace {
 
-using Trace = std::vector<int>;
-
-int period_offset(const Channel& c) { return c.period_offset; }
-int period(const Channel& c) { return c.period; }
-int volume(const Channel& c) { return c.volume; }
 int volume_offset(const Channel& c) { return c.volume_offset; }
 int voice_index(const Channel& c) { return static_cast<int>(c.voice->index); }
 

@@ -10,10 +10,7 @@ using namespace player;
 
 namespace {
 
-using Trace = std::vector<int>;
-
 int envelope_value(const Channel& c) { return c.volume_envelope_value; }
-int period_offset(const Channel& c) { return c.period_offset; }
 
 TEST_F(Replay, VolumeEnvelopeFollowsItsLine) {
   song.instruments[0].volume_envelope = envelope({{0, 64}, {10, 0}});

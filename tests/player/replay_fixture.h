@@ -17,6 +17,9 @@
 
 using namespace player;
 
+// The values trace() collects.
+using Trace = std::vector<int>;
+
 class Replay : public ::testing::Test {
  protected:
   XmModule song;
@@ -36,8 +39,8 @@ class Replay : public ::testing::Test {
 
   // A field of channel k after each of `count` ticks.
   template <typename Field>
-  static std::vector<int> trace(int count, Field field, int k = 0) {
-    std::vector<int> values;
+  static Trace trace(int count, Field field, int k = 0) {
+    Trace values;
     for (int i = 0; i < count; ++i) {
       render_ticks(1);
       values.push_back(static_cast<int>(field(channels[k])));
@@ -52,6 +55,11 @@ class Replay : public ::testing::Test {
     e.on = true;
     return e;
   }
+
+  // Channel fields to trace.
+  static int period(const Channel& c) { return c.period; }
+  static int period_offset(const Channel& c) { return c.period_offset; }
+  static int volume(const Channel& c) { return c.volume; }
 
   static Channel& channel(int k = 0) { return channels[k]; }
   static Voice& voice(int k = 0) { return *channels[k].voice; }

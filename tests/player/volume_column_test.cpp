@@ -7,11 +7,6 @@
 
 namespace {
 
-using Trace = std::vector<int>;
-
-int period(const Channel& c) { return c.period; }
-int volume(const Channel& c) { return c.volume; }
-
 TEST_F(Replay, VolumeColumnSlideActsOnEveryTick) {
   song.speed = 3;
   put(0, 0, xm_cell("C-4", 1, 0x65));
