@@ -27,10 +27,6 @@ void volume_slide_step(Channel& channel) {
   channel.update_flags |= update_volume;
 }
 
-}  // namespace
-
-namespace {
-
 // pi / 32 as the single-precision value the sine is taken with.
 constexpr float sine_radians_per_step = static_cast<float>(3.14159265358979323846 / 32.0);
 
