@@ -105,8 +105,7 @@ AVX2 inline Values narrow_window(const int16_t* data, uint32_t base, __m256i who
 }
 
 AVX2 inline __m256 interpolate(Values values, __m256i fraction) {
-  constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
-  __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 1)), _mm256_set1_ps(fraction_unit));
+  __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 1)), _mm256_set1_ps(mixer_fraction_unit));
   return _mm256_add_ps(values.first, _mm256_mul_ps(values.difference, t));
 }
 

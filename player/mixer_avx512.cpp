@@ -88,8 +88,7 @@ AVX512 inline Values gathered(const int16_t* data, __m512i whole, __mmask16 mask
 }
 
 AVX512 inline __m512 interpolate(Values values, __m512i fraction) {
-  constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
-  const __m512 t = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(fraction, 1)), _mm512_set1_ps(fraction_unit));
+  const __m512 t = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(fraction, 1)), _mm512_set1_ps(mixer_fraction_unit));
   return _mm512_add_ps(values.first, _mm512_mul_ps(values.difference, t));
 }
 

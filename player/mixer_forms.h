@@ -27,12 +27,14 @@ struct MixerForm {
   MixRun ramp;
 };
 
+// 2^-31: one unit of the position's fraction kept to 31 bits.
+constexpr float mixer_fraction_unit = 1.0f / 2147483648.0f;
+
 // The value between data[p] and data[p + 1] at position q: t is the fraction
 // kept to 31 bits. Every form computes these same operations in this order.
 inline float mixer_interpolate(const int16_t* data, uint64_t q) {
-  constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
   uint32_t p = static_cast<uint32_t>(q >> 32);
-  float t = static_cast<float>(static_cast<uint32_t>(q) >> 1) * fraction_unit;  // >> 1: 31 fraction bits
+  float t = static_cast<float>(static_cast<uint32_t>(q) >> 1) * mixer_fraction_unit;  // >> 1: 31 fraction bits
   return static_cast<float>(data[p]) + static_cast<float>(data[p + 1] - data[p]) * t;
 }
 

@@ -47,14 +47,13 @@ inline int32_t pair_at(const int16_t* data, uint32_t p) {
 }
 
 SSE2 inline __m128 interpolate(const int16_t* data, const Lanes& l) {
-  constexpr float fraction_unit = 1.0f / 2147483648.0f;  // 2^-31: one unit of the 31-bit fraction
   __m128i pairs = _mm_setr_epi32(pair_at(data, static_cast<uint32_t>(_mm_cvtsi128_si32(l.whole))),
                                  pair_at(data, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(l.whole, 1)))),
                                  pair_at(data, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(l.whole, 2)))),
                                  pair_at(data, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(l.whole, 3)))));
   __m128i first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);  // sign-extended low halves
   __m128i second = _mm_srai_epi32(pairs, 16);
-  __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(l.fraction, 1)), _mm_set1_ps(fraction_unit));
+  __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(l.fraction, 1)), _mm_set1_ps(mixer_fraction_unit));
   return _mm_add_ps(_mm_cvtepi32_ps(first), _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(second, first)), t));
 }
 
