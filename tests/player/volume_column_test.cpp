@@ -14,6 +14,32 @@ TEST_F(Replay, VolumeColumnSlideActsOnEveryTick) {
   EXPECT_EQ(trace(3, volume), (Trace{59, 54, 49}));
 }
 
+// What acts on the row's first tick only, and the bytes that do nothing,
+// over a whole row that starts at volume 32 and panning 128.
+TEST_F(Replay, VolumeColumnFirstTickOnlyEntries) {
+  struct Case {
+    const char* what;
+    uint8_t volume_byte;
+    int volume, panning;
+  };
+  const Case cases[] = {
+      {"0x50 sets the top volume", 0x50, 64, 128},
+      {"0x51..0x5F do nothing", 0x55, 32, 128},
+      {"fine slide down, once", 0x83, 29, 128},
+      {"fine slide up, once", 0x92, 34, 128},
+      {"vibrato speed alone moves nothing", 0xA7, 32, 128},
+      {"set panning, 16 a step", 0xC4, 32, 64},
+  };
+  for (const Case& c : cases) {
+    put(0, 0, xm_cell("C-4", 1, 0x30));
+    put(1, 0, xm_cell("", 0, c.volume_byte));
+    load();
+    ticks(12);
+    EXPECT_EQ(channel().volume, c.volume) << c.what;
+    EXPECT_EQ(channel().panning, c.panning) << c.what;
+  }
+}
+
 TEST_F(Replay, VolumeColumnTonePortamentoGlidesWithoutLatching) {
   put(0, 0, xm_cell("C-4", 1));
   put(1, 0, xm_cell("C-5", 0, 0xF3));
