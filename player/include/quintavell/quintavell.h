@@ -135,8 +135,14 @@ int qv_seek_order(qv_song* song, int order, int row);
  * within a day of song time. */
 uint64_t qv_length_ms(const qv_song* song);
 
+/* The song time at which the first pass first reaches row 0 of `order`, in
+ * milliseconds; UINT64_MAX when the first pass never plays that order. From
+ * the same run as qv_length_ms. */
+uint64_t qv_order_ms(const qv_song* song, int order);
+
 typedef struct qv_position {
-  uint64_t frame;     /* frames rendered since the start (seeks move it) */
+  uint64_t frame;     /* song time in frames: frames rendered since the start; qv_seek_ms sets it
+                       * to the frame it lands on, qv_seek_order leaves it counting on */
   uint64_t ms;        /* frame x 1000 / rate, rounded down */
   int32_t pass;       /* 0 in the first pass */
   int32_t order;
