@@ -213,6 +213,8 @@ void run_block(Song& song, Mix mix) {
   take_seek(song);
   song.block_positions.at_start = song_position(song);
   song.block_positions.tick_count = 0;
+  song.block_positions.state_at_start = static_cast<uint32_t>(song.pass) << 16 | static_cast<uint32_t>(song.tick);
+  song.block_positions.tempo_at_start = tempo_of(song);
   int32_t done = 0;
   while (done < output_block_frames && !song.ended) {
     if (song.tick_samples_left == 0) {
@@ -225,7 +227,7 @@ void run_block(Song& song, Mix mix) {
           break;
         }
         song_clear_played(song);
-        song_row_returns(song);  // the row that starts the new pass is played in it
+        song.pass_rule(song);  // the row that starts the new pass is played in it
       }
       int32_t tick_before = song.tick;
       sequencer_tick(song);
@@ -233,6 +235,8 @@ void run_block(Song& song, Mix mix) {
       const int32_t mark = std::min(positions.tick_count, block_tick_capacity - 1);
       positions.tick_frame[mark] = done;
       positions.tick_position[mark] = song_position(song);
+      positions.tick_state[mark] = static_cast<uint32_t>(song.pass) << 16 | static_cast<uint32_t>(tick_before);
+      positions.tick_tempo[mark] = tempo_of(song);
       positions.tick_count = mark + 1;
       // Read after the tick, so that a tempo set on this row sets this tick's
       // length; at least one frame, so that the block always moves on.

@@ -51,12 +51,12 @@ struct RawSample {
   uint8_t bytes[sample_header_bytes];
 };
 
-// Up to `length` bytes of a name: printable ASCII kept, others dropped, NUL
-// ends, trailing spaces cut.
+// Up to `length` bytes of a name: printable ASCII kept, any other byte
+// shown as '?', NUL ends, trailing spaces cut.
 void take_name(char* to, const uint8_t* name, int length) {
   int kept = 0;
   for (int i = 0; i < length && name[i] != 0; ++i)
-    if (name[i] >= 0x20 && name[i] < 0x80) to[kept++] = static_cast<char>(name[i]);
+    to[kept++] = name[i] >= 0x20 && name[i] < 0x7F ? static_cast<char>(name[i]) : '?';
   while (kept > 0 && to[kept - 1] == ' ') --kept;
   to[kept] = 0;
 }

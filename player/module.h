@@ -41,7 +41,7 @@ struct Sample {
   int8_t relative_note;
   uint8_t packing;       // 0 delta-coded, 0xAD 4-bit ADPCM
   uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong; 3 passes through as none
-  char name[23];         // printable characters of the stored 22, trailing spaces cut
+  char name[23];         // as Instrument.name
   int16_t data[];        // signed 16-bit absolute values
 };
 
@@ -74,7 +74,7 @@ struct Instrument {
   uint8_t vibrato_depth;
   uint8_t vibrato_rate;
   uint16_t fadeout;      // twice the file's value, kept to 16 bits
-  char name[23];         // printable characters of the stored 22, trailing spaces cut
+  char name[23];         // the stored 22 bytes up to a NUL, others than printable ASCII as '?', trailing spaces cut
 };
 // The bits of Instrument.volume_type and panning_type.
 constexpr uint8_t envelope_on = 1;

@@ -22,7 +22,12 @@ WAVEFORMATEX output_format(uint32_t rate) {
 void output_render_block(Device& device) {
   Song& song = *device.song;
   const uint32_t block = device.render_block_index;
-  song_render_block(song, device.buffer + block * output_block_values, false);
+  int16_t* place = device.buffer + block * output_block_values;
+  if (device.fill != nullptr) {
+    device.fill(device, place);
+  } else {
+    song_render_block(song, place, false);
+  }
   // Release stores: the queries on other threads read each field alone, and
   // on x86 these are plain moves rather than locked exchanges.
   BlockStatus& status = device.status[block];
@@ -30,8 +35,6 @@ void output_render_block(Device& device) {
   status.end_ms.store(song.elapsed_ms, std::memory_order_release);
   status.position.store(song.block_position, std::memory_order_release);
   status.tempo.store(song.block_tempo, std::memory_order_release);
-  status.end_frame.store(song.ended ? song.end_frame : song.frames_rendered, std::memory_order_release);
-  status.ended.store(song.ended ? 1 : 0, std::memory_order_release);
   device.render_block_index = (block + 1) % output_block_count;
 }
 

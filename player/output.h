@@ -21,12 +21,18 @@ struct BlockStatus {
   std::atomic<uint32_t> end_ms;  // song time after the block's last frame
   std::atomic<uint32_t> position;  // order << 16 | row of the block's last frame
   std::atomic<uint32_t> tempo;     // speed << 16 | BPM at the block's last frame
-  std::atomic<uint64_t> end_frame; // frames of song time after the block's last frame
-  std::atomic<uint32_t> ended;     // the last pass had ended by the block's end
+  // Set by a device's own fill (qv_device): frames of song time after the
+  // block's last frame, and whether the last pass had ended by then.
+  std::atomic<uint64_t> end_frame;
+  std::atomic<uint32_t> ended;
 };
 
 struct Device {
   Song* song;
+  // Fills a block of the buffer (1024 frames) from the song, for a device
+  // that renders through the caller-buffer render; null renders the song's
+  // blocks straight into their places.
+  void (*fill)(Device& device, int16_t* block);
   alignas(64) int16_t buffer[output_block_count * output_block_values];
   WAVEHDR header;  // the whole buffer as one block looping without end
   BlockStatus status[output_block_count];

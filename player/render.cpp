@@ -33,6 +33,7 @@ size_t render(Song& song, size_t frames, Take take, Whole whole) {
         continue;
       }
       // A block handed out in pieces keeps its sums: a float request may take the rest.
+      song.hand_block_start = song.frames_rendered;
       song_render_block(song, song.block, true);
       song.block_used = 0;
       if (song.block_frames == 0) break;

@@ -55,6 +55,7 @@ void song_restart(Song& song, int32_t start_order) {
   song.ended = false;
   song.end_frame = 0;
   song.block_used = output_block_frames;
+  song.hand_block_start = UINT64_MAX;
   song.frames_delivered = 0;
   song_clear_played(song);
 

@@ -42,6 +42,12 @@ struct BlockPositions {
   int32_t tick_count;                          // 0..block_tick_capacity
   int32_t tick_frame[block_tick_capacity];     // 0..1023, ascending
   uint32_t tick_position[block_tick_capacity];
+  // The same for the tick counter, the speed and BPM and the pass: for the
+  // public interface's exact position.
+  uint32_t state_at_start;                     // pass << 16 | tick
+  uint32_t tempo_at_start;                     // speed << 16 | BPM
+  uint32_t tick_state[block_tick_capacity];
+  uint32_t tick_tempo[block_tick_capacity];
 };
 
 // Called right after each sequencer tick with the song, the frames rendered
@@ -109,7 +115,7 @@ struct Song : Module {
 
   Channel channels[channel_max];
   Voice voices[voice_count];
-  int32_t channel_cut[channel_max];  // 64 less the player's volume 0..64 of each channel: 0 plays it as composed
+  std::atomic<int32_t> channel_cut[channel_max];  // 64 less the player's volume 0..64 of each channel: 0 plays it as composed
 
   // The sequencer's song-wide fields.
   bool position_jump_mark;     // set by B, cleared at every row pass: a later D keeps B's order
@@ -143,6 +149,7 @@ struct Song : Module {
   // The caller-buffer render: the block in hand and what of it is handed out.
   int16_t block[output_block_values];
   int32_t block_used;          // frames of it handed out; output_block_frames: none in hand
+  uint64_t hand_block_start;   // the frame at which the block held in `block` starts; UINT64_MAX for none
   uint64_t frames_delivered;   // since the start or the last seek by time
 
   // The course of the song, from the run of song_measure.

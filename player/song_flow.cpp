@@ -1,6 +1,7 @@
 // Where a pass of the song ends, told by the rows it has played, and the
 // run of the real sequencer that measures the song's course without mixing.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -116,7 +117,13 @@ bool song_measure(Song& song) {
   // on the private heap until the song is released.
   Song copy{};
   Song* run = &copy;
-  *static_cast<Module*>(run) = song;  // the loaded module; the heap is shared, nothing on it is written
+  // What the loader set: the records on the heap (shared, never written)
+  // and the header fields; the playing fields, which the device's thread
+  // may be writing, are not read.
+  run->patterns = song.patterns;
+  run->instruments = song.instruments;
+  run->channel_count = song.channel_count;
+  std::memcpy(&run->song_length, &song.song_length, sizeof(Module) - offsetof(Module, song_length));
   run->heap = song.heap;
   song_set_rate(*run, song.rate);
   const bool kept = song_keep_played_rows(*run);

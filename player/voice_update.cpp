@@ -49,7 +49,7 @@ void voice_start(Song& song, Channel& channel, Sample& sample) {
 int32_t channel_volume_of(const Song& song, const Channel& channel) {
   const uintptr_t offset = reinterpret_cast<uintptr_t>(&channel) - reinterpret_cast<uintptr_t>(song.channels);
   const uintptr_t k = offset / sizeof(Channel);
-  return k < channel_max ? 64 - song.channel_cut[k] : 64;
+  return k < channel_max ? 64 - song.channel_cut[k].load(std::memory_order_relaxed) : 64;
 }
 
 }  // namespace
