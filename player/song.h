@@ -193,7 +193,8 @@ int module_load(Song& song, SourceReader& source);
 // kept. 0 on failure (load_failure says why); song_release then releases
 // what it took.
 int song_open(Song& song, SourceReader& source, const void* name, uint32_t rate, int32_t start_order);
-// Releases the private heap and empties the record (the master volume kept).
+// Releases the private heap and empties the record (the master volume and
+// the rate kept).
 void song_release(Song& song);
 
 // The record of played rows, taken once from the private heap; false when it
