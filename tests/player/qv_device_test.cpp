@@ -95,8 +95,10 @@ TEST_F(QvDeviceTest, FailuresSayWhyAndTheEndIsHeard) {
   // the sound heard is past the end of the one pass.
   const uint64_t length_frames = qv_length_ms(song) * 44100 / 1000;
   qv_position position{};
-  for (uint64_t played = 0; played < length_frames + 32 * 1024; played += 8 * 1024) {
+  for (uint64_t played = 0; played < length_frames + 32 * 1024 && position.ended == 0; played += 8 * 1024) {
     platform_test_sound_play(8 * block_bytes);
+    // Once the end is heard nothing more is played: the feeder may still be
+    // filling the blocks after it.
     ASSERT_TRUE(eventually([&] {
       qv_device_get_position(device, &position);
       return position.ended == 1 || position.frame >= played + 8 * 1024;
