@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-enum class CliMode { live, wav, ticks, info };
+#include "player/cli/output_formats.h"
+
+// render: a sound file (-o, or its short form --wav); ticks: the tick dump.
+enum class CliMode { live, render, ticks, info };
 
 // Exit statuses: every song played or written; a song failed (it was named
 // on stderr and the others went on); the command line was wrong, nothing done.
@@ -20,20 +23,37 @@ constexpr uint64_t ticks_default_limit = uint64_t{1} << 30;
 
 struct CliOptions {
   CliMode mode = CliMode::live;
-  const char* output = nullptr;     // the target of --wav or --ticks: a file, "-" for stdout, or a directory
+  const char* output = nullptr;     // the target of -o, --wav or --ticks: a file, "-" for stdout, or a directory
   bool output_is_directory = false; // one file per song inside it, named after the song
+  OutputShape shape;                // what a render writes: format, encoding, channels, rate
+  double gain_db = 0;               // --gain
   double seconds = 0;               // song time to play; 0: the song's passes
   int32_t loops = 0;                // passes after the first; -1: without end
   int32_t start_order = 0;          // --start
   bool quiet = false;               // -q: nothing but errors
+  bool shuffle = false;             // -z: the files in a random order
+  bool repeat = false;              // -r: the list again from its start after its end
   uint64_t ticks_limit = ticks_default_limit;  // bytes a tick dump may take; 0: no limit
   std::vector<const char*> files;
 };
 
-// Prints "quintavell-play: PATH: REASON" on one line to stderr; returns exit_failed.
+// Prints "quintavell-play: PATH: REASON" on one line to stderr (the path
+// shown as cli_shown shows it); returns exit_failed.
 int cli_fail(const char* path, const char* reason);
+// The same with the status to return (exit_usage for a song the command
+// line does not fit).
+int cli_fail(const char* path, const char* reason, int status);
 // The same for a warning, unless options.quiet.
 void cli_warn(const CliOptions& options, const char* path, const char* text);
+
+// A value from outside (a command-line word, a path, a song's title) as a
+// message shows it: control bytes and bytes that are no printable UTF-8 as
+// \xNN, so that it stays on one line and sends the terminal nothing; cut
+// to `most` characters and "..." when longer (0: not cut).
+constexpr size_t shown_most = 80;
+std::string cli_shown(const char* text, size_t most = shown_most);
+// Whether the terminal's character set is UTF-8 (after setlocale).
+bool cli_utf8();
 
 // The reason a path cannot be played, before anything is loaded: the
 // system's, or that it is a directory; null when it can be read.
@@ -62,7 +82,14 @@ uint64_t cli_order_frames(int32_t order, uint64_t otherwise);
 // current pass, so that later passes count again from where the song returns.
 uint32_t cli_time_in_pass(uint64_t clock_ms);
 
-// Where --wav or --ticks writes the song read from `module_path`.
+// Whether the loaded song comes back to a row it played (it has a length,
+// which may be under a millisecond), and that length in frames.
+bool cli_song_ends();
+uint64_t cli_song_frames();
+
+// Whether -o or --ticks names a directory (not stdout).
+bool cli_is_output_directory(const char* output);
+// Where -o or --ticks writes the song read from `module_path`.
 std::string cli_output_path(const CliOptions& options, const char* module_path);
 // The checks made on the outputs before anything is played or written
 // (several songs need a directory, no output may be an input); sets
@@ -98,7 +125,7 @@ std::string cli_song_title();
 // The one-line warning for a file shorter than its own sizes say, unless quiet.
 void cli_warn_if_truncated(const CliOptions& options, const char* module_path);
 
-// Signals that end the program: SIGINT, SIGTERM and SIGHUP are caught from
+// Signals that end the program: SIGINT, SIGTERM, SIGHUP and SIGQUIT are caught from
 // the start, so that every way out can clean up; cli_signal_received says
 // which came (0 for none), cli_exit_for_signal ends the program as that
 // signal would once the cleaning up is done.

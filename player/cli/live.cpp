@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "player/cli/cli.h"
 #include "player/cli/status_line.h"
@@ -31,9 +34,13 @@ constexpr char escape_key = 27;
 // played: the 15 after the one being heard, 1,024 frames each.
 constexpr uint32_t buffered_ms = playback_ms_after((output_block_count - 1) * output_block_frames);
 
-enum class Outcome { next, previous, quit, failed, no_device };
+enum class Outcome { next, previous, quit, failed, refused, no_device };
 
-enum class Key { none, pause, louder, softer, back, forward, next, previous, quit };
+enum class Key { none, pause, louder, softer, back, forward, next, previous, help, quit };
+
+const char keys_text[] =
+    "keys: space pause/resume, + - volume, left/right arrow one order back/forward,\n"
+    "      n p next/previous file, h ? these keys, q Escape quit\n";
 
 // Song time that follows the position: the time played (which player_get_time
 // counts on across seeks) moved by each seek, from the moment the seek is
@@ -88,6 +95,7 @@ Key key_of(const char* keys, ssize_t count, ssize_t* at) {
     case '-': case '_': return Key::softer;
     case 'n': case 'N': return Key::next;
     case 'p': case 'P': return Key::previous;
+    case 'h': case 'H': case '?': return Key::help;
     case 'q': case 'Q': return Key::quit;
     default: return Key::none;
   }
@@ -143,12 +151,15 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
     cli_fail(path, reason);
     return Outcome::failed;
   }
+  end_line();  // a line left by the song before
   player_set_volume(volume);
   playback_start_order = options.start_order;  // --start: the buffer is filled from there on
   module_load_failure = LoadFailure::ok;
   if (player_play(path, 0, PLAYER_FROM_FILE) == 0) {
     if (module_load_failure == LoadFailure::ok) {  // no load failed: the device or the thread did
-      cli_fail(path, "no sound device could be opened");
+      std::fflush(stdout);
+      std::fputs("quintavell-play: no sound device could be opened; render with --wav FILE (or -o FILE), "
+                 "or play silently with QUINTAVELL_AUDIO=null\n", stderr);
       return Outcome::no_device;
     }
     cli_fail(path, load_failure_text(module_load_failure));
@@ -157,17 +168,19 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   cli_warn_if_truncated(options, path);
   SongClock clock;
   const int32_t orders = sequencer_order_count(module);
-  if (options.start_order >= orders) {
+  if (options.start_order > 0 && options.start_order >= orders) {
     player_stop();
-    cli_fail(path, "--start lies beyond the song's orders");
-    return Outcome::failed;
+    cli_fail(path, "--start lies beyond the song's orders", exit_usage);
+    return Outcome::refused;
   }
   clock.offset_ms = static_cast<int64_t>(playback_ms_after(cli_order_frames(options.start_order, 0)));
 
   StatusFields fields;
   fields.title = cli_song_title();
   if (fields.title.empty()) fields.title = base_name(path);
-  fields.length_ms = player_song_length_ms();
+  fields.title = cli_shown(fields.title.c_str(), 0);
+  fields.ends = cli_song_ends();
+  fields.length_ms = static_cast<uint32_t>(std::min<uint64_t>(playback_ms_after(cli_song_frames()), UINT32_MAX));
   fields.orders = static_cast<uint32_t>(std::max(orders, 1));
   fields.patterns = std::max<uint32_t>(module.pattern_count, 1);
   fields.rows = 1;
@@ -175,8 +188,8 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   fields.file = file;
   fields.files = files;
   if (!options.quiet && !status_shown) {
-    std::printf("%s \xe2\x80\x94 %s\n", fields.title.c_str(),
-                fields.length_ms != 0 ? status_time(fields.length_ms, false).c_str() : "no end");
+    std::printf("%s %s %s\n", fields.title.c_str(), cli_utf8() ? "\xe2\x80\x94" : "-",
+                fields.ends ? status_length(fields.length_ms).c_str() : "no end");
     std::fflush(stdout);
   }
 
@@ -212,6 +225,12 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
         case Key::next: done = true; break;
         case Key::previous: outcome = Outcome::previous; done = true; break;
         case Key::quit: outcome = Outcome::quit; done = true; break;
+        case Key::help:
+          // Above the status line, which is drawn again below them.
+          if (line_drawn) std::fputs("\r\x1b[K", stdout);
+          std::fputs(keys_text, stdout);
+          line_drawn = false;
+          break;
         case Key::none: break;
       }
     }
@@ -219,12 +238,26 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
       outcome = Outcome::quit;
       done = true;
     }
-    const uint64_t song_ms = clock.now_ms();
-    if (span.ends && (span.by_seconds ? player_get_time() >= end_ms : song_ms >= end_ms)) done = true;
+    if (terminal_stop_requested()) {
+      // Ctrl-Z: the device pauses while the program is stopped, so that the
+      // song goes on from where it stopped.
+      if (!paused) player_pause();
+      end_line();
+      terminal_stop_now();
+      if (!paused) player_resume();
+    }
+    uint64_t song_ms = clock.now_ms();
+    bool at_end = false;
+    if (span.ends && (span.by_seconds ? player_get_time() >= end_ms : song_ms >= end_ms)) {
+      done = true;
+      at_end = !span.by_seconds;
+    }
     if (status_shown) {
       const uint32_t position = player_get_position();
       const uint32_t tempo = player_get_tempo();
-      fields.time_ms = cli_time_in_pass(song_ms);
+      // At the end of the last pass the time is the length, not the start
+      // of a pass that is not played.
+      fields.time_ms = at_end ? fields.length_ms : cli_time_in_pass(song_ms);
       fields.order = position >> 16;
       fields.row = position & 0xFFFF;
       fields.pattern = module.order_table[fields.order & 0xFF];
@@ -250,20 +283,37 @@ int cli_play_live(const CliOptions& options) {
   terminal_enter_raw();
   int status = exit_ok;
   const size_t files = options.files.size();
+  // The order the files play in: as given, or shuffled for each round.
+  std::vector<size_t> order(files);
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::mt19937 random(std::random_device{}());
+  if (options.shuffle) std::shuffle(order.begin(), order.end(), random);
+  size_t failures_in_a_row = 0;  // a list whose every file fails is not repeated
   for (size_t index = 0, step = 1; index < files;) {
-    const Outcome outcome = live.play(options.files[index], static_cast<uint32_t>(index + 1), static_cast<uint32_t>(files));
+    const Outcome outcome = live.play(options.files[order[index]], static_cast<uint32_t>(index + 1), static_cast<uint32_t>(files));
     if (cli_signal_received() != 0) break;
     if (outcome == Outcome::quit) break;
     if (outcome == Outcome::no_device) {
       status = exit_failed;
       break;
     }
-    if (outcome == Outcome::failed) status = exit_failed;
+    const bool failed = outcome == Outcome::failed || outcome == Outcome::refused;
+    if (outcome == Outcome::failed) status = std::max(status, exit_failed);
+    if (outcome == Outcome::refused) status = exit_usage;
+    failures_in_a_row = failed ? failures_in_a_row + 1 : 0;
+    if (failures_in_a_row >= files) break;
     // A file that fails is passed over in the direction the listener went.
-    if (outcome == Outcome::previous) step = index > 0 ? SIZE_MAX : 0;
+    if (outcome == Outcome::previous) step = index > 0 || options.repeat ? SIZE_MAX : 0;
     if (outcome == Outcome::next) step = 1;
-    if (outcome == Outcome::failed && (step == 0 || (step == SIZE_MAX && index == 0))) step = 1;  // nothing before it: go on forward
-    index += step;
+    if (failed && (step == 0 || (step == SIZE_MAX && index == 0 && !options.repeat))) step = 1;  // nothing before it: go on forward
+    if (options.repeat && step == SIZE_MAX && index == 0) {
+      index = files - 1;  // back from the first: the last of the list
+    } else if (options.repeat && step == 1 && index + 1 == files) {
+      index = 0;  // the list again, in a new order when shuffled
+      if (options.shuffle) std::shuffle(order.begin(), order.end(), random);
+    } else {
+      index += step;
+    }
   }
   live.end_line();
   terminal_leave_raw();

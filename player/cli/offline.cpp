@@ -17,13 +17,13 @@
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/wav_file.h"
+#include "player/cli/progress.h"
 #include "player/sequencer.h"
 
 using namespace player;
 
 namespace {
 
-constexpr uint32_t frame_bytes = player_output_format.nBlockAlign;  // two 16-bit values
 constexpr uint32_t chunk_frames = output_block_frames;  // rendered and written at a time: one block
 
 FILE* tick_file;
@@ -62,6 +62,8 @@ const char tick_columns[] =
     "step_integer step_fraction\n";
 
 int16_t chunk[chunk_frames * 2];
+float float_chunk[chunk_frames * 2];
+Progress progress;
 
 // Renders until `frames_wanted` frames are done, handing each chunk's frames
 // (the last one cut short) to `take`; false when a signal asked to stop.
@@ -70,23 +72,35 @@ bool render_frames(Take take) {
   for (uint64_t done = 0; done < frames_wanted && !tick_limit_reached;) {
     if (cli_signal_received() != 0) return false;
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(chunk_frames, frames_wanted - done));
-    player_render(chunk, frames);
-    take(chunk, frames);
+    take(frames);
     done += frames;
+    progress_update(&progress, done);
   }
   return true;
 }
 
-// The WAV header with its final sizes, written first so that the file can go
-// to a pipe; the format is the one the device is opened with.
-void write_wav_header(FILE* file, uint32_t data_bytes) {
-  uint8_t header[wav_header_bytes];
-  wav_file_header(header, player_output_format, data_bytes);
-  std::fwrite(header, 1, sizeof header, file);
+// One chunk of the render in the output's shape: the 16-bit values as the
+// device plays them when nothing changes them, else the floats, amplified
+// and mixed down as asked.
+void render_chunk(Encoder* encoder, uint32_t frames, float gain, bool exact) {
+  if (exact) {
+    player_render(chunk, frames);
+    encoder_write(encoder, nullptr, chunk, frames);
+    return;
+  }
+  player_render_float(float_chunk, frames);
+  const bool mono = encoder->shape.channels == 1;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float left = float_chunk[2 * i] * gain, right = float_chunk[2 * i + 1] * gain;
+    if (mono) {
+      float_chunk[i] = (left + right) * 0.5f;
+    } else {
+      float_chunk[2 * i] = left;
+      float_chunk[2 * i + 1] = right;
+    }
+  }
+  encoder_write(encoder, float_chunk, nullptr, frames);
 }
-
-// The most frames a WAV file holds (about 6 h 45 min).
-constexpr uint64_t wav_most_frames = wav_most_data_bytes / frame_bytes;
 
 }  // namespace
 
@@ -112,58 +126,72 @@ int cli_render_offline(const CliOptions& options, const char* module_path) {
   if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(module_load_failure));
   cli_warn_if_truncated(options, module_path);
   const PlaySpan span = cli_play_span(options);
-  if (options.start_order >= sequencer_order_count(module)) {
+  if (options.start_order > 0 && options.start_order >= sequencer_order_count(module)) {
     player_stop();
-    return cli_fail(module_path, "--start lies beyond the song's orders");
+    return cli_fail(module_path, "--start lies beyond the song's orders", exit_usage);
   }
   if (!span.ends) {
     player_stop();
     return cli_fail(module_path, "plays without end: give --seconds or a number of loops");
   }
   frames_wanted = span.by_seconds ? span.end_frames : span.end_frames - std::min(span.start_frames, span.end_frames);
-  if (options.mode == CliMode::wav && frames_wanted > wav_most_frames) {
+  const bool sound = options.mode == CliMode::render;
+  const uint32_t frame_bytes = sound ? output_frame_bytes(options.shape) : 0;
+  if (sound && std::strcmp(options.shape.format->name, "wav") == 0 && frames_wanted > wav_most_data_bytes / frame_bytes) {
     player_stop();
-    return cli_fail(module_path, "is longer than a WAV file holds (6 h 45 min); give --seconds");
+    return cli_fail(module_path, "is longer than a WAV file holds; give --seconds");
   }
 
   const std::string target = cli_output_path(options, module_path);
   OutputFile output;
-  if (!cli_output_open(&output, target, options.mode == CliMode::wav ? "wb" : "w")) {
+  if (!cli_output_open(&output, target, sound ? "wb" : "w")) {
     const int reason = errno;
     player_stop();
     return cli_fail(target.c_str(), std::strerror(reason));
   }
+  std::string title = cli_song_title();
+  if (title.empty()) {
+    title = module_path;
+    if (const size_t slash = title.rfind('/'); slash != std::string::npos) title.erase(0, slash + 1);
+  }
+  progress_begin(&progress, !options.quiet, cli_shown(title.c_str(), 0), frames_wanted);
   bool complete;
-  if (options.mode == CliMode::wav) {
-    write_wav_header(output.file, static_cast<uint32_t>(frames_wanted * frame_bytes));
-    FILE* file = output.file;
-    complete = render_frames([file](const int16_t* values, uint32_t frames) {
-      std::fwrite(values, frame_bytes, frames, file);
-    });
+  Encoder encoder;
+  if (sound) {
+    if (!encoder_open(&encoder, options.shape, output.file, !output.temporary.empty(), frames_wanted)) {
+      player_stop();
+      cli_output_discard(&output);
+      return cli_fail(target.c_str(), encoder.error.c_str());
+    }
+    const float gain = static_cast<float>(std::pow(10.0, options.gain_db / 20));
+    const bool exact = options.gain_db == 0 && options.shape.channels == 2 && options.shape.encoding == SampleEncoding::s16;
+    complete = render_frames([&](uint32_t frames) { render_chunk(&encoder, frames, gain, exact); });
   } else {
     tick_file = output.file;
     std::fputs(tick_columns, tick_file);
     tick_bytes_left = options.ticks_limit != 0 ? options.ticks_limit : UINT64_MAX;
     tick_limit_reached = false;
     output_tick_hook = write_tick_lines;
-    complete = render_frames([](const int16_t*, uint32_t) {});
+    complete = render_frames([](uint32_t frames) { player_render(chunk, frames); });
     output_tick_hook = nullptr;
   }
+  progress_end(&progress);
   player_stop();
-  if (!complete) {  // a signal: nothing is left behind
+  if (!complete || tick_limit_reached) {  // a signal, or a dump over its limit: nothing is left behind
+    if (sound) encoder_abandon(&encoder);
     cli_output_discard(&output);
-    return exit_failed;
-  }
-  // A dump cut at its limit ends after a whole tick: it is kept, and the
-  // limit named.
-  const bool committed = cli_output_commit(&output);
-  if (!committed) return cli_fail(target.c_str(), errno != 0 ? std::strerror(errno) : "could not be written in full");
-  if (tick_limit_reached) {
+    if (!tick_limit_reached) return exit_failed;
     char reason[160];
     std::snprintf(reason, sizeof reason,
-                  "tick dump stopped at its limit of %" PRIu64 " bytes; --ticks-limit SIZE allows more (0: no limit)",
+                  "tick dump given up at its limit of %" PRIu64 " bytes; --ticks-limit SIZE allows more (0: no limit)",
                   options.ticks_limit);
     return cli_fail(target.c_str(), reason);
   }
+  if (sound && !encoder_finish(&encoder)) {
+    cli_output_discard(&output);
+    return cli_fail(target.c_str(), encoder.error.c_str());
+  }
+  const bool committed = cli_output_commit(&output);
+  if (!committed) return cli_fail(target.c_str(), errno != 0 ? std::strerror(errno) : "could not be written in full");
   return exit_ok;
 }

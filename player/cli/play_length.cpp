@@ -46,3 +46,13 @@ uint32_t cli_time_in_pass(uint64_t clock_ms) {
   // Later passes start where the song returns, first - later into the song.
   return static_cast<uint32_t>(first - later + (clock_ms - first) % later);
 }
+
+bool cli_song_ends() {
+  const SongFlow* flow = song_flow_of_loaded();
+  return flow != nullptr && flow->ends;
+}
+
+uint64_t cli_song_frames() {
+  const SongFlow* flow = song_flow_of_loaded();
+  return flow != nullptr && flow->ends ? flow->first_pass_frames : 0;
+}

@@ -109,8 +109,21 @@ TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
       {"QUINTAVELL_AUDIO=none " + play_exe + " " + song, 1, "no sound device could be opened"},
       {play_exe + " --wav " + dir + "/x.wav " + dir, 1, dir + ": is a directory"},
       {play_exe + " --wav " + dir + "/x.wav " + dir + "/missing.xm", 1, "missing.xm: No such file or directory"},
-      {play_exe + " --wav " + dir + "/x.wav --start 5 " + song, 1, "--start lies beyond the song's orders"},
-      {play_exe + " --wav " + dir + "/x.wav --loop " + song, 1, "plays without end"},
+      {play_exe + " --wav " + dir + "/x.wav --start 5 " + song, 2, "--start lies beyond the song's orders"},
+      {play_exe + " --wav " + dir + "/x.wav --loop " + song, 2, "plays without end"},
+      {play_exe + " --ticks " + dir + "/x.txt --loop " + song, 2, "plays without end"},
+      {play_exe + " --version --bogus", 2, "unknown option --bogus"},
+      {play_exe + " -o " + dir + "/x.wav --format wave " + song, 2, "--format takes one of wav, flac"},
+      {play_exe + " -o " + dir + "/x.xyz " + song, 2, "its extension names no format; give --format"},
+      {play_exe + " -o " + dir + "/x.wav --bits 20 " + song, 2, "--bits takes 16 or 24"},
+      {play_exe + " -o " + dir + "/x.flac --float " + song, 2, "flac holds no float values"},
+      {play_exe + " -o " + dir + "/x.ogg --bits 24 " + song, 2, "ogg holds no 24-bit values"},
+      {play_exe + " -o " + dir + "/x.wav --bits 24 --float " + song, 2, "--float and --bits go one at a time"},
+      {play_exe + " --wav " + dir + "/x.wav --format flac " + song, 2, "--wav writes WAV files"},
+      {play_exe + " -o " + dir + "/x.wav --gain 101 " + song, 2, "--gain takes decibels"},
+      {play_exe + " --gain 3 " + song, 2, "--gain applies to a render"},
+      {play_exe + " --info --mono " + song, 2, "--mono applies to a render"},
+      {play_exe + " --wav " + dir + "/x.wav --shuffle " + song, 2, "--shuffle applies to playing"},
       {play_exe + " --wav " + dir + "/x.wav --seconds 86400 " + song, 1, "longer than a WAV file holds"},
   };
   for (const auto& c : cases) {
@@ -224,8 +237,11 @@ TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
   std::ofstream(dir + "/bad.xm") << "not a module";
   ProgramRun r = run_program("QUINTAVELL_AUDIO=null " + play_exe + " " + a + " " + dir + "/bad.xm " + b + " </dev/null");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output, "first song \xe2\x80\x94 0:00\nquintavell-play: " + dir +
-                          "/bad.xm: not an XM module\nb.xm \xe2\x80\x94 0:00\n");
+  EXPECT_EQ(r.output, "first song \xe2\x80\x94 0:00.2\nquintavell-play: " + dir +
+                          "/bad.xm: not an XM module\nb.xm \xe2\x80\x94 0:00.5\n");
+  // Without a UTF-8 character set the dash is plain ASCII.
+  ProgramRun plain = run_program("LC_ALL=C QUINTAVELL_AUDIO=null " + play_exe + " " + a + " </dev/null");
+  EXPECT_EQ(plain.output, "first song - 0:00.2\n");
   ProgramRun quiet = run_program("QUINTAVELL_AUDIO=null " + play_exe + " -q " + a + " </dev/null");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.output, "");

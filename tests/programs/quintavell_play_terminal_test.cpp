@@ -27,14 +27,16 @@ const std::string play_exe = QUINTAVELL_PLAY_EXE;
 using Clock = std::chrono::steady_clock;
 
 // `orders` orders, each its own 16-row pattern at speed 6 (1.92 s), a tone
-// in each; a short song (one 4-row pattern at speed 3, 0.24 s) for its end.
-std::string write_song(const std::string& name, const std::string& title, int orders, bool is_short = false) {
+// in each unless silent; a short song (one 4-row pattern at speed 3, 0.24 s)
+// for its end.
+std::string write_song(const std::string& name, const std::string& title, int orders, bool is_short = false,
+                       bool silent = false) {
   XmModule m;
   m.name = title;
   m.instruments.push_back(xm_instrument(xm_square_sample(32, 60)));
   for (int k = 0; k < orders; ++k) {
     m.patterns.push_back(xm_pattern(is_short ? 4 : 16));
-    m.patterns.back().set(0, 0, xm_cell(k % 2 ? "E-4" : "C-4", 1));
+    if (!silent) m.patterns.back().set(0, 0, xm_cell(k % 2 ? "E-4" : "C-4", 1));
   }
   m.orders.clear();
   for (int k = 0; k < orders; ++k) m.orders.push_back(static_cast<uint8_t>(k));
@@ -122,6 +124,25 @@ class TerminalRun {
 
   const std::string& output() const { return output_; }
 
+  // Reads until a status line drawn after `from` matches `pattern`, where
+  // '?' stands for any digit and everything else is itself, the length
+  // included; that line, or the last one drawn when none matched in time.
+  std::string wait_for_line(const std::string& pattern, size_t from, int ms = 5000) {
+    const auto matches = [&](const std::string& line) {
+      if (line.size() != pattern.size()) return false;
+      for (size_t i = 0; i < line.size(); ++i)
+        if (pattern[i] == '?' ? line[i] < '0' || line[i] > '9' : line[i] != pattern[i]) return false;
+      return true;
+    };
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const std::vector<std::string> lines = status_lines(from);
+      for (const std::string& line : lines)
+        if (matches(line)) return line;
+      if (Clock::now() > deadline || !read_some(20)) return lines.empty() ? std::string() : lines.back();
+    }
+  }
+
   // Every status line drawn: the text between a carriage return and the
   // erase to the end of the line.
   std::vector<std::string> status_lines(size_t from = 0) const {
@@ -153,36 +174,73 @@ class TerminalRun {
   std::string output_;
 };
 
+// The line with each digit where the pattern has '?' shown as '?', to
+// compare with the pattern.
+std::string masked(std::string line, const std::string& pattern) {
+  for (size_t i = 0; i < std::min(line.size(), pattern.size()); ++i)
+    if (pattern[i] == '?' && line[i] >= '0' && line[i] <= '9') line[i] = '?';
+  return line;
+}
+
 // The song time shown in a status line: the field after the title.
 std::string shown_time(const std::string& line, const std::string& title) {
   return line.substr(line.find(' ', line.find(title)) + 1, 6);
 }
 
-TEST(PlayTerminal, StatusLineFitsTheWidthAndFollowsItsChanges) {
-  const std::string song = write_song("width", "a title of twenty ch", 4);
-  TerminalRun run({song}, 80);
-  ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
-  ASSERT_TRUE(run.wait_for("L#", 0)) << run.output();  // the meter, once the tone is heard
-  std::vector<std::string> lines = run.status_lines();
-  ASSERT_FALSE(lines.empty());
-  const std::string& wide = lines.back();
-  EXPECT_LE(wide.size(), 79u) << wide;
-  for (const char* field : {"a title of twenty ch", "/0:07", "ord 0/4 pat 0 row ", " 6/125bpm", "L#", " R#"})
-    EXPECT_NE(wide.find(field), std::string::npos) << field << " in\n" << wide;
-  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+// The screens of a silent song (its meter empty), playing, paused and at
+// volume 40, at 80 and 40 columns: every field in its place, whatever the
+// state ('?' is any digit).
+TEST(PlayTerminal, StatusLineScreensAtEightyAndFortyColumns) {
+  struct Screen {
+    int columns;
+    std::string title;
+    std::string playing, paused, volume_40;
+  } screens[] = {
+      {80, "silent",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R---------",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- paused",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- vol 40"},
+      {80, "a title of twenty ch",  // cut to make room for the meter
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R----",
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- paused",
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40"},
+      {40, "silent",  // one column short of the title
+       "0:0?.?/0:07 ord 0/4 row ??",
+       "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
+      {40, "a title of twenty ch",
+       "0:0?.?/0:07 ord 0/4 row ??",
+       "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.columns) + " columns, " + screen.title);
+    const std::string song = write_song("screen", screen.title, 4, false, true);
+    TerminalRun run({song}, screen.columns);
+    EXPECT_EQ(masked(run.wait_for_line(screen.playing, 0), screen.playing), screen.playing);
+    size_t mark = run.output().size();
+    run.type(" ");
+    EXPECT_EQ(masked(run.wait_for_line(screen.paused, mark), screen.paused), screen.paused);
+    mark = run.output().size();
+    run.type(" ------");
+    EXPECT_EQ(masked(run.wait_for_line(screen.volume_40, mark), screen.volume_40), screen.volume_40);
+    run.type("q");
+    EXPECT_EQ(run.finish(), 0);
+  }
+}
 
+// The line follows the terminal's width when it changes, and the meter
+// shows the sound.
+TEST(PlayTerminal, StatusLineFollowsTheWidth) {
+  const std::string song = write_song("width", "a title of twenty ch", 4);
+  TerminalRun run({song}, 100);
+  ASSERT_TRUE(run.wait_for("L#", 0)) << run.output();  // the meter, once the tone is heard
+  EXPECT_NE(run.status_lines().back().find("a title of twenty ch"), std::string::npos) << run.status_lines().back();
   const size_t mark = run.output().size();
   run.resize(40);
   ASSERT_TRUE(run.wait_for("\r", mark + 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  run.wait_for("never", mark, 100);
-  lines = run.status_lines(mark + 1);
-  ASSERT_GE(lines.size(), 2u);
-  const std::string& narrow = lines.back();
-  EXPECT_LE(narrow.size(), 39u) << narrow;
-  EXPECT_NE(narrow.find("/0:07"), std::string::npos) << narrow;  // the time stays,
-  EXPECT_NE(narrow.find("ord 0/4"), std::string::npos) << narrow;  // the position too,
-  EXPECT_EQ(narrow.find("L#"), std::string::npos) << narrow;  // the meter went first
+  const std::string narrow = "0:0?.?/0:07 ord 0/4 row ??";
+  EXPECT_EQ(masked(run.wait_for_line(narrow, mark + 1), narrow), narrow);
   run.type("q");
   EXPECT_EQ(run.finish(), 0);
 }
@@ -320,10 +378,20 @@ TEST(PlayTerminal, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
     return done();
   };
   EXPECT_TRUE(wait_until([&] { return run.mode_restored(); }));  // given back while stopped
+  const std::string before = run.status_lines().back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // stopped: the song waits
   run.signal(SIGCONT);
   EXPECT_TRUE(wait_until([&] { return !run.echoing(); }));  // raw again once it goes on
   const size_t mark = run.output().size();
   ASSERT_TRUE(run.wait_for("\x1b[K", mark)) << run.output().substr(mark);  // still playing
+  // It goes on where it stopped: no more than the time since continuing
+  // (well under the 1.5 s it was stopped) has passed in the song.
+  const std::string after = run.status_lines(mark).front();
+  const auto seconds = [](const std::string& line) {
+    const std::string time = shown_time(line, "stop");
+    return std::stod(time.substr(2, 4)) + 60 * std::stod(time.substr(0, 1));
+  };
+  EXPECT_LT(seconds(after) - seconds(before), 0.8) << before << "\n" << after;
   run.type("q");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_TRUE(run.mode_restored());
