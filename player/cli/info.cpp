@@ -7,6 +7,7 @@
 #include "player/cli/cli.h"
 #include "player/cli/module_file.h"
 #include "player/module.h"
+#include "player/playback.h"
 #include "player/player.h"
 #include "player/sequencer.h"
 
@@ -42,10 +43,10 @@ int cli_print_info(const CliOptions&, const char* module_path) {
   module_file_facts(module_path, &facts);
   uint32_t samples = 0;
   for (uint32_t i = 0; i < static_cast<uint8_t>(module.instrument_count); ++i) samples += module.instruments[i].sample_count;
-  const uint32_t length = player_song_length_ms();
+  const uint64_t length = playback_ms_after(cli_song_frames());
 
-  std::printf("%s\n", module_path);
-  std::printf("  title        %s\n", cli_song_title().c_str());
+  std::printf("%s\n", cli_shown(module_path, 0).c_str());
+  std::printf("  title        %s\n", cli_shown(cli_song_title().c_str(), 0).c_str());
   std::printf("  version      %x.%02x\n", facts.version >> 8, facts.version & 0xFF);
   std::printf("  channels     %u\n", module.file_channel_count);
   std::printf("  orders       %d, restart at %u\n", sequencer_order_count(module), module.restart_position);
@@ -56,8 +57,8 @@ int cli_print_info(const CliOptions&, const char* module_path) {
   std::printf("  samples      %u%s\n", samples, names.c_str());
   std::printf("  frequencies  %s\n", module.flags & module_flag_linear ? "linear" : "Amiga");
   std::printf("  speed/BPM    %u/%u\n", module.default_speed, module.default_bpm);
-  if (length != 0) {
-    std::printf("  length       %u:%02u.%03u\n", length / 60000, length / 1000 % 60, length % 1000);
+  if (cli_song_ends()) {
+    std::printf("  length       %" PRIu64 ":%02" PRIu64 ".%03" PRIu64 "\n", length / 60000, length / 1000 % 60, length % 1000);
   } else {
     std::printf("  length       none: the song never comes back to a row it played\n");
   }

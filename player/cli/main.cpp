@@ -365,5 +365,7 @@ int main(int argc, char** argv) {
     if (cli_signal_received() != 0) cli_exit_for_signal(cli_signal_received());
     status = std::max(status, result);
   }
-  return checked_stdout(status);
+  // A render to stdout that failed has said why.
+  const bool told = status != exit_ok && options.output != nullptr && std::strcmp(options.output, "-") == 0;
+  return told ? status : checked_stdout(status);
 }

@@ -3,6 +3,7 @@
 // stdout and into directories, several files in turn, and --info.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,9 +187,11 @@ TEST(PlayOptions, AnInterruptedRenderLeavesNoHalfFile) {
   const std::string song = write_song(dir + "/song.xm", "song", 1);
   const std::string out = dir + "/out.wav";
   std::ofstream(out) << "the earlier render";
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     const pid_t child = fork();
     if (child == 0) {
+      const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+      setrlimit(RLIMIT_CORE, &no_core);
       execl(play_exe.c_str(), play_exe.c_str(), "--wav", out.c_str(), "--seconds", "20000", song.c_str(), nullptr);
       _exit(127);
     }
@@ -223,11 +226,27 @@ TEST(PlayOptions, DevicesAndLinksStayWhatTheyAre) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
   EXPECT_EQ(read_text(dir + "/through_fifo.wav").size(), 44 + order_bytes);
 
+  // A file replaced keeps its permissions; a new one gets the umask's.
   std::ofstream(dir + "/real.wav") << "old";
+  ASSERT_EQ(chmod((dir + "/real.wav").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir + "/real.wav", dir + "/link.wav");
   ASSERT_EQ(run_program(play_exe + " --wav " + dir + "/link.wav " + song).status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.wav"));
   EXPECT_EQ(read_text(dir + "/real.wav").size(), 44 + order_bytes);
+  ASSERT_EQ(stat((dir + "/real.wav").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  ASSERT_EQ(run_program("umask 027; " + play_exe + " --wav " + dir + "/new.wav " + song).status, 0);
+  ASSERT_EQ(stat((dir + "/new.wav").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // A relative link through another, the last one dangling: the file is
+  // made where the chain ends, and both links stay.
+  std::filesystem::create_directories(dir + "/sub");
+  std::filesystem::create_symlink("sub/second.wav", dir + "/first.wav");
+  std::filesystem::create_symlink("target.wav", dir + "/sub/second.wav");
+  ASSERT_EQ(run_program(play_exe + " -o " + dir + "/first.wav " + song).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/first.wav"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/sub/second.wav"));
+  EXPECT_EQ(read_text(dir + "/sub/target.wav").size(), 44 + order_bytes);
 }
 
 TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
@@ -322,6 +341,35 @@ TEST(PlayOptions, InfoCountsMissingBytesAsTheLoaderReadsTheFile) {
     EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.name << "\n" << r.output;
     EXPECT_NE(r.output.find("samples      2: \"kick\", \"snare\""), std::string::npos) << c.name << "\n" << r.output;
   }
+}
+
+// --shuffle plays each file once in some order; --repeat plays the list
+// again after its end, until q.
+TEST(PlayOptions, ShuffleAndRepeatTheList) {
+  const std::string dir = fresh_directory("shuffle");
+  std::string files;
+  for (const std::string name : {"one", "two", "three", "four"}) {
+    files += ' ';
+    files += write_song(dir + "/" + name + ".xm", name, 1);
+  }
+  ProgramRun shuffled = run_program("QUINTAVELL_AUDIO=null " + play_exe + " -z" + files + " </dev/null");
+  EXPECT_EQ(shuffled.status, 0);
+  EXPECT_EQ(std::count(shuffled.output.begin(), shuffled.output.end(), '\n'), 4) << shuffled.output;
+  for (const std::string name : {"one \xe2\x80\x94", "two \xe2\x80\x94", "three \xe2\x80\x94", "four \xe2\x80\x94"})
+    EXPECT_NE(shuffled.output.find(name), std::string::npos) << shuffled.output;
+
+  ProgramRun repeated = run_program("(sleep 2; echo q) | QUINTAVELL_AUDIO=null " + play_exe + " --repeat --shuffle " +
+                                    dir + "/one.xm " + dir + "/two.xm");
+  EXPECT_EQ(repeated.status, 0);
+  const auto count = [&](const std::string& name) {
+    size_t n = 0;
+    for (size_t at = repeated.output.find(name); at != std::string::npos; at = repeated.output.find(name, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count("one \xe2\x80\x94"), 2u) << repeated.output;  // 0.2 s each: several rounds in 2 s
+  EXPECT_GE(count("two \xe2\x80\x94"), 2u) << repeated.output;
+  // A list of files that all fail is not tried again and again.
+  EXPECT_EQ(run_program(play_exe + " --repeat /nonexistent.xm </dev/null").status, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,6 +62,8 @@ class TerminalRun {
       close(master_);
       login_tty(slave_);
       setenv("QUINTAVELL_AUDIO", "null", 1);
+      const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+      setrlimit(RLIMIT_CORE, &no_core);
       std::vector<char*> argv{const_cast<char*>(play_exe.c_str())};
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -341,6 +344,7 @@ TEST(PlayTerminal, EveryWayOutGivesTheTerminalBackWithANewline) {
       {"Ctrl-C", "\x03", 0, 128 + SIGINT},
       {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
       {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+      {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT},
       {"the song's end", "", 0, 0},
       {"a failed file", "", 0, 1},
   };
@@ -395,6 +399,54 @@ TEST(PlayTerminal, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
   run.type("q");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_TRUE(run.mode_restored());
+}
+
+// h shows the keys above the status line, and the song plays on.
+TEST(PlayTerminal, HelpKeyShowsTheKeysWithoutLosingTheSong) {
+  const std::string song = write_song("help", "help", 4);
+  TerminalRun run({song}, 80);
+  ASSERT_TRUE(run.wait_for("ord 0/4 pat 0 row 08")) << run.output();  // 0.96 s in
+  size_t mark = run.output().size();
+  run.type("h");
+  ASSERT_TRUE(run.wait_for("keys: space pause/resume", mark)) << run.output().substr(mark);
+  mark = run.output().find("keys: space", mark);
+  ASSERT_TRUE(run.wait_for("ord 1/4", mark)) << run.output().substr(mark);  // still playing, onwards
+  const std::string after = run.status_lines(mark).front();
+  EXPECT_GE(shown_time(after, "help"), std::string("0:00.9")) << after;  // not started again
+  run.type("?q");
+  EXPECT_EQ(run.finish(), 0);
+}
+
+// After the last pass the line shows the end of the song, not the start of
+// a pass that is not played.
+TEST(PlayTerminal, TheLastLineAfterLoopsReadsTheEnd) {
+  const std::string song = write_song("loops", "loops", 1, true);
+  TerminalRun run({"--loop=2", song}, 80);
+  EXPECT_EQ(run.finish(), 0);
+  const std::vector<std::string> lines = run.status_lines();
+  ASSERT_FALSE(lines.empty()) << run.output();
+  EXPECT_EQ(lines.back().rfind("loops 0:00.2/0:00.2 ", 0), 0u) << lines.back();
+}
+
+// A render into a file shows its progress on stderr when that is a
+// terminal, and clears it at the end; -q shows none.
+TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
+  const std::string song = write_song("progress", "progress", 4);
+  const std::string out = testing::TempDir() + "terminal_progress.flac";
+  TerminalRun run({"-o", out, "--seconds", "600", song}, 80);
+  EXPECT_EQ(run.finish(30000), 0);
+  const std::string& output = run.output();
+  const size_t first = output.find("\rprogress  ");
+  ASSERT_NE(first, std::string::npos) << output;
+  const std::string line = output.substr(first + 1, output.find("\x1b[K", first) - first - 1);
+  EXPECT_EQ(masked(line.substr(0, 24), "progress    ?%  0:00/10:"), "progress    ?%  0:00/10:") << line;
+  EXPECT_EQ(line.back(), 'x') << line;  // the speed, times real time
+  EXPECT_GE(output.size(), 4u);
+  EXPECT_EQ(output.substr(output.size() - 4), "\r\x1b[K");  // cleared: nothing is left on the line
+
+  TerminalRun quiet({"-q", "-o", out, "--seconds", "60", song}, 80);
+  EXPECT_EQ(quiet.finish(30000), 0);
+  EXPECT_EQ(quiet.output(), "");
 }
 
 }  // namespace
