@@ -144,6 +144,18 @@ TEST(PlayOptions, HelpListsEveryOptionAndKeyAndVersionNamesTheProgram) {
                            "--help", "--version", "-q", "space", "+ and -", "arrows", "n and p", "Escape",
                            "QUINTAVELL_AUDIO", "Exit status"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
+  // The manual page and the README's table name every option the help names.
+  const std::string manual = read_text(std::string(QUINTAVELL_SOURCE_DIR) + "/docs/quintavell-play.1");
+  const std::string readme = read_text(std::string(QUINTAVELL_SOURCE_DIR) + "/README.md");
+  for (size_t at = help.output.find(" --"); at != std::string::npos; at = help.output.find(" --", at + 1)) {
+    const size_t end = help.output.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 3);
+    const std::string name = help.output.substr(at + 3, end - at - 3);
+    if (name.empty()) continue;  // "--" alone
+    std::string roff = "\\-\\-";
+    for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(roff), std::string::npos) << "--" << name << " in the manual page";
+    EXPECT_NE(readme.find("`--" + name), std::string::npos) << "--" << name << " in the README";
+  }
   ProgramRun version = run_program(play_exe + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("quintavell-play ", 0), 0u) << version.output;

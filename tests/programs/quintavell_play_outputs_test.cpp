@@ -69,20 +69,23 @@ double largest_error(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 // The float render is the reference: 2 s of a song from the corpus, each
-// value the mixer's sum, unclipped.
+// value the mixer's sum, unclipped. Each test has a directory of its own.
 class PlayOutputs : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fresh_directory("formats");
+  void SetUp() override {
+    dir_ = fresh_directory(testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_EQ(run_program(play_exe + " -o " + dir_ + "/reference.wav --float --seconds 2 " + corpus_song).status, 0);
     reference_ = read_sound(dir_ + "/reference.wav");
     ASSERT_TRUE(reference_.read);
   }
-  static std::string dir_;
-  static Sound reference_;
+  // Renders 2 s of the song with the options into `name` in the directory.
+  void render(const std::string& name, const std::string& options) {
+    ProgramRun r = run_program(play_exe + " -o " + dir_ + "/" + name + " " + options + " --seconds 2 " + corpus_song);
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  std::string dir_;
+  Sound reference_;
 };
-std::string PlayOutputs::dir_;
-Sound PlayOutputs::reference_;
 
 TEST_F(PlayOutputs, TheFloatRenderIsTheSixteenBitRenderUnrounded) {
   EXPECT_EQ(reference_.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -171,6 +174,9 @@ TEST_F(PlayOutputs, MonoGainAndRawHoldTheValuesAsked) {
 // To stdout, through a pipe: WAV with its final sizes (the default), raw
 // values, and a format that must seek (FLAC), each the same as the file.
 TEST_F(PlayOutputs, StdoutGivesTheSameFileThroughAPipe) {
+  render("a.wav", "");
+  render("h.out", "--format wav --bits 16");
+  render("raw.pcm", "--float");
   const std::string common = " --seconds 2 " + corpus_song + " | cat";
   for (const auto& [options, file] : {std::pair<std::string, std::string>{"", "a.wav"},
                                       {"--format raw --float", "raw.pcm"},
@@ -188,7 +194,7 @@ TEST_F(PlayOutputs, StdoutGivesTheSameFileThroughAPipe) {
 // Several songs into a directory in a chosen format: NAME.EXT for each.
 TEST_F(PlayOutputs, ADirectoryGetsOneFilePerSongInTheFormat) {
   const std::string out = fresh_directory("directory");
-  const std::string copy = out + "/../outputs_formats/second.xm";
+  const std::string copy = dir_ + "/second.xm";
   std::filesystem::copy_file(corpus_song, copy, std::filesystem::copy_options::overwrite_existing);
   ProgramRun r = run_program(play_exe + " -o " + out + " --format flac --seconds 1 " + corpus_song + " " + copy);
   ASSERT_EQ(r.status, 0) << r.output;
