@@ -2,7 +2,6 @@
 // them offline to WAV files or to per-tick text dumps of the replayer's
 // state, or prints what they hold.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +25,7 @@ constexpr double longest_seconds = 86400;  // a day of song time at most
 constexpr long most_loops = 1000000;
 constexpr long most_orders = 256;
 constexpr double most_gain_db = 100;
+constexpr long most_jobs = 1024;
 
 const char usage_lines[] =
     "usage: quintavell-play [OPTION]... FILE.xm...\n"
@@ -54,6 +54,10 @@ const char help_text[] =
     "      --mono           one channel, the mean of left and right\n"
     "      --gain=DB        amplify the render by DB decibels (-100 to 100; a\n"
     "                       16- or 24-bit output is clipped)\n"
+    "      --rate=N         frames a second, 8000 to 192000 (default 44100), of the\n"
+    "                       render or of the device\n"
+    "  -j, --jobs=N         render N songs at once into a directory (default: one\n"
+    "                       per core); each file is the same as rendered alone\n"
     "  -w, --wav=OUT        the same as -o OUT --format wav: a 44,100 Hz 16-bit\n"
     "                       stereo WAV file unless --bits, --float or --mono\n"
     "  -t, --ticks=OUT      render offline and write, after every tick, one line\n"
@@ -65,19 +69,24 @@ const char help_text[] =
     "                       count)\n"
     "  -l, --loop[=N]       play each song N more times after the first; without N,\n"
     "                       without end (--loop N also works; not when rendering)\n"
-    "      --start=ORDER    start at that order (0 is the first)\n"
+    "      --start=ORDER|TIME  start at row 0 of that order (0 is the first), or at\n"
+    "                       exactly that song time: M:SS, H:MM:SS or Ns (1:30, 90s)\n"
+    "      --mute=LIST      mute these channels (from 1): 1,3 or 2-4,7\n"
+    "      --solo=LIST      play only these channels\n"
     "  -z, --shuffle        play the files in a random order\n"
     "  -r, --repeat         play the list again from its start after its end\n"
-    "  -i, --info           print what each file holds, its length included, and\n"
-    "                       play nothing\n"
+    "  -i, --info           print what each file holds, its length and its\n"
+    "                       instruments and samples included, and play nothing\n"
+    "      --json           with --info: one JSON object a line, for scripts\n"
     "  -q, --quiet          print nothing but errors\n"
     "  -h, --help           print this help\n"
     "  -V, --version        print the program's name and version\n"
     "  --                   end of the options: what follows are files\n"
     "\n"
     "Keys while playing: space pause and resume, + and - volume, left and right\n"
-    "arrows one order back and forward, n and p next and previous file, h or ?\n"
-    "these keys, q or Escape quit.\n"
+    "arrows one order back and forward, , and . 5 s back and forward, < and >\n"
+    "30 s, 1 to 9 and 0 mute or unmute channels 1 to 10, ! unmute all, n and p\n"
+    "next and previous file, h or ? these keys, q or Escape quit.\n"
     "\n"
     "Exit status: 0 when every file played or rendered, 1 when any failed (each\n"
     "failure has its one line on stderr), 2 for a wrong command line.\n"
@@ -104,6 +113,59 @@ bool parse_number(const char* text, double lowest, double highest, double* value
   char* end;
   *value = std::strtod(text, &end);
   return *end == '\0' && end != text && *value >= lowest && *value <= highest;
+}
+
+// A song time: M:SS, H:MM:SS (with a fraction of a second) or N seconds
+// followed by s, as 1:30, 0:01:30.5 or 90s.
+bool parse_time(const char* text, uint64_t* ms) {
+  const size_t length = std::strlen(text);
+  if (length == 0 || text[0] < '0' || text[0] > '9') return false;
+  double seconds = 0;
+  if (text[length - 1] == 's') {
+    std::string number(text, length - 1);
+    char* end;
+    seconds = std::strtod(number.c_str(), &end);
+    if (*end != '\0' || end == number.c_str()) return false;
+  } else {
+    if (std::strchr(text, ':') == nullptr) return false;
+    // Fields separated by colons, each below 60 after the first.
+    const char* at = text;
+    int fields = 0;
+    for (;;) {
+      char* end;
+      const bool last = std::strchr(at, ':') == nullptr;
+      const double value = last ? std::strtod(at, &end) : static_cast<double>(std::strtoul(at, &end, 10));
+      if (end == at || (*end != (last ? '\0' : ':')) || (fields > 0 && value >= 60) || ++fields > 3) return false;
+      seconds = seconds * 60 + value;
+      if (last) break;
+      at = end + 1;
+      if (*at < '0' || *at > '9') return false;
+    }
+  }
+  if (!(seconds >= 0 && seconds <= longest_seconds)) return false;
+  *ms = static_cast<uint64_t>(std::llround(seconds * 1000));
+  return true;
+}
+
+// Channels from 1 to 32 as a list of numbers and ranges: 1,3 or 2-4,7.
+bool parse_channels(const char* text, uint32_t* channels) {
+  *channels = 0;
+  for (const char* at = text;;) {
+    char* end;
+    if (*at < '0' || *at > '9') return false;
+    const unsigned long first = std::strtoul(at, &end, 10);
+    unsigned long last = first;
+    if (*end == '-') {
+      at = end + 1;
+      if (*at < '0' || *at > '9') return false;
+      last = std::strtoul(at, &end, 10);
+    }
+    if (first < 1 || last > static_cast<unsigned long>(cli_channels_most) || first > last) return false;
+    for (unsigned long k = first; k <= last; ++k) *channels |= 1u << (k - 1);
+    if (*end == '\0') return true;
+    if (*end != ',') return false;
+    at = end + 1;
+  }
 }
 
 bool all_digits(const char* text) { return text[0] != '\0' && std::strspn(text, "0123456789") == std::strlen(text); }
@@ -144,6 +206,10 @@ enum LongOnly {
   option_float,
   option_mono,
   option_gain,
+  option_rate,
+  option_mute,
+  option_solo,
+  option_json,
 };
 
 const option long_options[] = {
@@ -154,6 +220,11 @@ const option long_options[] = {
     {"float", no_argument, nullptr, option_float},
     {"mono", no_argument, nullptr, option_mono},
     {"gain", required_argument, nullptr, option_gain},
+    {"rate", required_argument, nullptr, option_rate},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"mute", required_argument, nullptr, option_mute},
+    {"solo", required_argument, nullptr, option_solo},
+    {"json", no_argument, nullptr, option_json},
     {"ticks", required_argument, nullptr, 't'},
     {"ticks-limit", required_argument, nullptr, option_ticks_limit},
     {"seconds", required_argument, nullptr, 's'},
@@ -229,9 +300,9 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
 
   opterr = 0;  // the messages are ours
   bool mode_given = false;
-  bool help = false, version = false;
+  bool help = false, version = false, channels_given = false;
   SoundRequest sound;
-  for (int c; (c = getopt_long(count, args, ":o:w:t:s:l::zriqhV", long_options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(count, args, ":o:w:t:s:l::j:zriqhV", long_options, nullptr)) != -1;) {
     switch (c) {
       case 'o':
       case 'w':
@@ -258,6 +329,30 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
           return usage("--gain takes decibels from -100 to 100, not " + quoted(optarg));
         sound.gain = true;
         break;
+      case option_rate: {
+        long rate;
+        if (!parse_count(optarg, QV_MAX_RATE, &rate) || rate < static_cast<long>(QV_MIN_RATE))
+          return usage("--rate takes frames a second from 8000 to 192000, not " + quoted(optarg));
+        options->shape.rate = static_cast<uint32_t>(rate);
+        break;
+      }
+      case 'j': {
+        long jobs;
+        if (!parse_count(optarg, most_jobs, &jobs) || jobs < 1)
+          return usage("--jobs takes a count from 1 to 1024, not " + quoted(optarg));
+        options->jobs = static_cast<unsigned>(jobs);
+        break;
+      }
+      case option_mute:
+      case option_solo:
+        if (channels_given) return usage("--mute and --solo go one at a time");
+        channels_given = true;
+        if (!parse_channels(optarg, &options->muted))
+          return usage(std::string(c == option_mute ? "--mute" : "--solo") +
+                       " takes channels from 1 to 32, as 1,3 or 2-4, not " + quoted(optarg));
+        options->solo = c == option_solo;
+        break;
+      case option_json: options->json = true; break;
       case option_ticks_limit:
         if (!cli_parse_size(optarg, &options->ticks_limit))
           return usage("--ticks-limit takes a size in bytes, with K, M or G, or 0 for no limit, not " + quoted(optarg));
@@ -275,9 +370,13 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
       }
       case option_start: {
         long order;
-        if (!parse_count(optarg, most_orders - 1, &order))
-          return usage("--start takes an order from 0 to 255, not " + quoted(optarg));
-        options->start_order = static_cast<int32_t>(order);
+        if (parse_time(optarg, &options->start_ms)) {
+          options->start_by_time = true;
+        } else if (parse_count(optarg, most_orders - 1, &order)) {
+          options->start_order = static_cast<int32_t>(order);
+        } else {
+          return usage("--start takes an order from 0 to 255 or a time (1:30, 90s), not " + quoted(optarg));
+        }
         break;
       }
       case 'z': options->shuffle = true; break;
@@ -312,6 +411,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
                                                     : nullptr;
     if (misplaced != nullptr) return usage(std::string(misplaced) + " applies to a render (-o or --wav)");
   }
+  if (options->json && options->mode != CliMode::info) return usage("--json applies to --info");
   if (options->mode != CliMode::live && (options->shuffle || options->repeat))
     return usage(std::string(options->shuffle ? "--shuffle" : "--repeat") + " applies to playing on the device");
   if ((render || options->mode == CliMode::ticks) && options->loops < 0 && options->seconds == 0)
@@ -324,16 +424,6 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
 }
 
 }  // namespace
-
-const char* cli_unreadable(const char* path) {
-  struct stat info;
-  if (stat(path, &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return "is a directory";
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return std::strerror(errno);
-  std::fclose(file);
-  return nullptr;
-}
 
 // What went to stdout must have reached it: a full disk or a closed pipe is
 // a failure, named once.
@@ -356,14 +446,13 @@ int main(int argc, char** argv) {
 
   if (options.mode == CliMode::live) return checked_stdout(cli_play_live(options));
   int status = exit_ok;
-  for (const char* path : options.files) {
-    if (const char* reason = cli_unreadable(path)) {
-      status = std::max(status, cli_fail(path, reason));
-      continue;
+  if (options.mode == CliMode::info) {
+    for (const char* path : options.files) {
+      status = std::max(status, cli_print_info(options, path));
+      if (cli_signal_received() != 0) cli_exit_for_signal(cli_signal_received());
     }
-    const int result = options.mode == CliMode::info ? cli_print_info(options, path) : cli_render_offline(options, path);
-    if (cli_signal_received() != 0) cli_exit_for_signal(cli_signal_received());
-    status = std::max(status, result);
+  } else {
+    status = cli_render_all(options);
   }
   // A render to stdout that failed has said why.
   const bool told = status != exit_ok && options.output != nullptr && std::strcmp(options.output, "-") == 0;

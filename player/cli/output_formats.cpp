@@ -60,11 +60,42 @@ void put_le(uint8_t* at, uint32_t value, uint32_t bytes) {
   for (uint32_t i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void write_bytes(Encoder* encoder, const void* bytes, size_t count) {
-  if (!encoder->failed && std::fwrite(bytes, 1, count, encoder->file) != count) {
+void write_to(Encoder* encoder, FILE* file, const void* bytes, size_t count) {
+  if (!encoder->failed && std::fwrite(bytes, 1, count, file) != count) {
     encoder->failed = true;
     encoder->error = std::strerror(errno);
   }
+}
+
+// Values of a stream format, with the check of what a WAV file holds.
+void write_bytes(Encoder* encoder, const void* bytes, size_t count) {
+  encoder->data_bytes += count;
+  if (is_wav(encoder->shape.format) && encoder->data_bytes > wav_most_data_bytes && !encoder->failed) {
+    encoder->failed = true;
+    encoder->error = "is longer than a WAV file holds; give --seconds";
+    return;
+  }
+  write_to(encoder, encoder->sink, bytes, count);
+}
+
+// The WAV header at the start of the sink, with the sizes of what came.
+void write_wav_header(Encoder* encoder) {
+  const OutputShape& shape = encoder->shape;
+  const uint32_t frame_bytes = output_frame_bytes(shape);
+  WAVEFORMATEX wave{};
+  wave.wFormatTag = shape.encoding == SampleEncoding::f32 ? wave_format_float : WAVE_FORMAT_PCM;
+  wave.nChannels = static_cast<WORD>(shape.channels);
+  wave.nSamplesPerSec = shape.rate;
+  wave.nAvgBytesPerSec = shape.rate * frame_bytes;
+  wave.nBlockAlign = static_cast<WORD>(frame_bytes);
+  wave.wBitsPerSample = static_cast<WORD>(8 * value_bytes(shape.encoding));
+  uint8_t header[wav_header_bytes];
+  wav_file_header(header, wave, static_cast<uint32_t>(std::min<uint64_t>(encoder->data_bytes, wav_most_data_bytes)));
+  if (std::fseek(encoder->sink, 0, SEEK_SET) != 0 && !encoder->failed) {
+    encoder->failed = true;
+    encoder->error = std::strerror(errno);
+  }
+  write_to(encoder, encoder->sink, header, sizeof header);
 }
 
 void write_stream(Encoder* encoder, const float* floats, const int16_t* values, size_t count) {
@@ -113,7 +144,7 @@ void write_sound(Encoder* encoder, const float* floats, const int16_t* values, s
 bool copy_scratch(Encoder* encoder) {
   std::rewind(encoder->scratch);
   char block[65536];
-  for (size_t n; (n = std::fread(block, 1, sizeof block, encoder->scratch)) > 0;) write_bytes(encoder, block, n);
+  for (size_t n; (n = std::fread(block, 1, sizeof block, encoder->scratch)) > 0;) write_to(encoder, encoder->file, block, n);
   if (std::ferror(encoder->scratch) && !encoder->failed) {
     encoder->failed = true;
     encoder->error = std::strerror(errno);
@@ -154,41 +185,32 @@ uint32_t output_frame_bytes(const OutputShape& shape) {
   return value_bytes(shape.encoding) * static_cast<uint32_t>(shape.channels);
 }
 
-bool encoder_open(Encoder* encoder, const OutputShape& shape, FILE* file, bool seekable, uint64_t frames) {
+bool encoder_open(Encoder* encoder, const OutputShape& shape, FILE* file, bool seekable) {
   *encoder = Encoder{};
   encoder->shape = shape;
   encoder->file = file;
-  if (shape.format->sndfile_format == stream_format) {
-    if (!is_wav(shape.format)) return true;
-    const uint32_t frame_bytes = output_frame_bytes(shape);
-    WAVEFORMATEX wave{};
-    wave.wFormatTag = shape.encoding == SampleEncoding::f32 ? wave_format_float : WAVE_FORMAT_PCM;
-    wave.nChannels = static_cast<WORD>(shape.channels);
-    wave.nSamplesPerSec = shape.rate;
-    wave.nAvgBytesPerSec = shape.rate * frame_bytes;
-    wave.nBlockAlign = static_cast<WORD>(frame_bytes);
-    wave.wBitsPerSample = static_cast<WORD>(8 * value_bytes(shape.encoding));
-    uint8_t header[wav_header_bytes];
-    wav_file_header(header, wave, static_cast<uint32_t>(frames * frame_bytes));
-    write_bytes(encoder, header, sizeof header);
-    return !encoder->failed;
-  }
-  int descriptor = fileno(file);
+  encoder->sink = file;
+  const bool stream = shape.format->sndfile_format == stream_format;
+  if (stream && !is_wav(shape.format)) return true;  // raw: values only, any file
   if (!seekable) {
     encoder->scratch = std::tmpfile();
     if (encoder->scratch == nullptr) {
       encoder->error = std::strerror(errno);
       return false;
     }
-    descriptor = fileno(encoder->scratch);
-  } else {
-    std::fflush(file);
+    encoder->sink = encoder->scratch;
   }
+  if (stream) {  // WAV: the header's place, its sizes written at the end
+    const uint8_t header[wav_header_bytes] = {};
+    write_to(encoder, encoder->sink, header, sizeof header);
+    return !encoder->failed;
+  }
+  std::fflush(encoder->sink);
   SF_INFO info{};
   info.samplerate = static_cast<int>(shape.rate);
   info.channels = shape.channels;
   info.format = shape.format->sndfile_format | sndfile_subtype(shape.encoding);
-  encoder->sound = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+  encoder->sound = sf_open_fd(fileno(encoder->sink), SFM_WRITE, &info, SF_FALSE);
   if (encoder->sound == nullptr) {
     encoder->error = sf_strerror(nullptr);
     if (encoder->scratch != nullptr) std::fclose(encoder->scratch);
@@ -221,15 +243,17 @@ bool encoder_finish(Encoder* encoder) {
       encoder->error = "the encoder could not complete the file";
     }
     encoder->sound = nullptr;
-    if (encoder->scratch != nullptr) {
-      copy_scratch(encoder);
-      std::fclose(encoder->scratch);
-      encoder->scratch = nullptr;
-    } else {
-      // libsndfile wrote through the descriptor: the stream's own position
-      // is stale, so it is moved to the end before anything else.
-      std::fseek(encoder->file, 0, SEEK_END);
-    }
+    // libsndfile wrote through the descriptor: the stream's own position is
+    // stale, so it is moved to the end before anything else.
+    std::fseek(encoder->sink, 0, SEEK_END);
+  } else if (is_wav(encoder->shape.format)) {
+    write_wav_header(encoder);
+  }
+  if (encoder->scratch != nullptr) {
+    std::fflush(encoder->scratch);
+    copy_scratch(encoder);
+    std::fclose(encoder->scratch);
+    encoder->scratch = nullptr;
   }
   return !encoder->failed;
 }

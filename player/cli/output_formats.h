@@ -38,22 +38,26 @@ struct OutputShape {
 // The bytes of one frame in a streamed format (WAV, raw): 0 for the others.
 uint32_t output_frame_bytes(const OutputShape& shape);
 
-// Writes frames in the shape to a file already open for writing. The stream
-// formats (WAV with its sizes up front, raw) go straight to the file, which
-// may be a pipe; the others go through libsndfile, on the file itself when it
-// can seek, else on a scratch file copied to it at the end.
+// Writes frames in the shape to a file already open for writing. Raw PCM
+// goes straight to the file, which may be a pipe; a WAV file too when the
+// file can seek back to its header for the sizes at the end; the other
+// formats go through libsndfile, on the file itself when it can seek. On a
+// file that cannot seek (a pipe), a WAV or libsndfile file is made on a
+// scratch file and copied to it at the end, so that a WAV header holds its
+// final sizes.
 struct Encoder {
   OutputShape shape;
   FILE* file = nullptr;     // the target, owned by the caller
+  FILE* sink = nullptr;     // where the values go: the file or the scratch file
   FILE* scratch = nullptr;  // for a format that must seek, on a target that cannot
   SNDFILE* sound = nullptr;
+  uint64_t data_bytes = 0;  // of a WAV or raw stream
   bool failed = false;
   std::string error;  // what failed, for the message
 };
 
-// Opens the encoder for `frames` frames (the WAV header is written with
-// their size). False, with the reason in error, when it cannot start.
-bool encoder_open(Encoder* encoder, const OutputShape& shape, FILE* file, bool seekable, uint64_t frames);
+// Opens the encoder. False, with the reason in error, when it cannot start.
+bool encoder_open(Encoder* encoder, const OutputShape& shape, FILE* file, bool seekable);
 // `frames` interleaved frames in the shape's channel count: floats at full
 // scale 1.0, or, for 16-bit outputs, the 16-bit values as the device plays
 // them (then `floats` is null).

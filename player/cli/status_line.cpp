@@ -132,6 +132,13 @@ std::string status_line(const StatusFields& f, int width) {
     if (!line.empty()) line += ' ';
     line += padded(text[s].substr(0, static_cast<size_t>(widths[s])), static_cast<size_t>(widths[s]), false);
   }
+  if (!f.muted.empty()) {
+    const int used = static_cast<int>(line.size());
+    if (used + 1 + static_cast<int>(f.muted.size()) <= room) {
+      line += ' ';
+      line += f.muted;
+    }
+  }
   while (!line.empty() && line.back() == ' ') line.pop_back();  // a blank state at the end
   return line.substr(0, static_cast<size_t>(std::max(room, 0)));
 }

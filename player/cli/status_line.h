@@ -17,6 +17,7 @@ struct StatusFields {
   bool paused = false;
   uint32_t volume = 64;    // 0..64; shown below 64
   uint32_t file = 1, files = 1;  // the song's place among the files played
+  std::string muted;       // "mute 1 3": the channels muted, shown last where room is left
 };
 
 // The line for a terminal `width` columns wide: at most width - 1 characters,
@@ -32,7 +33,8 @@ struct StatusFields {
 // fields are left out in this order: the file's place, the meter, speed/BPM,
 // the pattern, the title, the order and row; the time and the state stay.
 // Room left over widens the title to its whole length, then the meter up to
-// 16 a bar.
+// 16 a bar. The muted channels come last, only where they fit in what is
+// left, so that they move nothing.
 std::string status_line(const StatusFields& fields, int width);
 
 // "3:05.2" for a time in milliseconds: minutes, seconds and tenths.

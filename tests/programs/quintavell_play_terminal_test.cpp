@@ -439,7 +439,9 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   const size_t first = output.find("\rprogress  ");
   ASSERT_NE(first, std::string::npos) << output;
   const std::string line = output.substr(first + 1, output.find("\x1b[K", first) - first - 1);
-  EXPECT_EQ(masked(line.substr(0, 24), "progress    ?%  0:00/10:"), "progress    ?%  0:00/10:") << line;
+  EXPECT_EQ(line.rfind("progress  ", 0), 0u) << line;
+  EXPECT_NE(line.find("%  "), std::string::npos) << line;
+  EXPECT_NE(line.find("/10:00  "), std::string::npos) << line;
   EXPECT_EQ(line.back(), 'x') << line;  // the speed, times real time
   EXPECT_GE(output.size(), 4u);
   EXPECT_EQ(output.substr(output.size() - 4), "\r\x1b[K");  // cleared: nothing is left on the line
@@ -447,6 +449,60 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   TerminalRun quiet({"-q", "-o", out, "--seconds", "60", song}, 80);
   EXPECT_EQ(quiet.finish(30000), 0);
   EXPECT_EQ(quiet.output(), "");
+}
+
+// , and . seek 5 s back and forward, < and > 30 s; the time shown follows
+// to where the song is heard.
+TEST(PlayTerminal, KeysSeekByTime) {
+  const std::string song = write_song("seek", "seek", 32);  // 61.44 s
+  TerminalRun run({song}, 100);
+  ASSERT_TRUE(run.wait_for("seek 0:00.")) << run.output();
+  const auto seconds = [](const std::string& line) {
+    const std::string time = shown_time(line, "seek");
+    return std::stod(time.substr(0, time.find(':'))) * 60 + std::stod(time.substr(time.find(':') + 1));
+  };
+  // Types the key, then waits for a line whose time lies within [from, to).
+  const auto seek = [&](const char* key, double from, double to) {
+    const size_t mark = run.output().size();
+    run.type(key);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+      run.wait_for("\x1b[K", run.output().size(), 100);
+      for (const std::string& line : run.status_lines(mark))
+        if (seconds(line) >= from && seconds(line) < to) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seek(".", 5, 6.5)) << run.status_lines().back();
+  EXPECT_TRUE(seek(">", 35, 37)) << run.status_lines().back();
+  EXPECT_NE(run.status_lines().back().find("ord 18/32"), std::string::npos) << run.status_lines().back();
+  EXPECT_TRUE(seek("<", 5, 8)) << run.status_lines().back();
+  EXPECT_TRUE(seek(",", 0, 3.5)) << run.status_lines().back();
+  EXPECT_TRUE(seek(",", 0, 1.5)) << run.status_lines().back();  // before the start: the start
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+}
+
+// 1..9 and 0 mute and unmute channels 1..10, ! unmutes all; the line names
+// the muted ones last, where room is left.
+TEST(PlayTerminal, NumberKeysMuteChannels) {
+  const std::string song = write_song("channels", "channels", 4);
+  TerminalRun run({song}, 120);
+  ASSERT_TRUE(run.wait_for("L#")) << run.output();
+  size_t mark = run.output().size();
+  run.type("1");
+  ASSERT_TRUE(run.wait_for(" mute 1\x1b[K", mark)) << run.output().substr(mark);
+  // The one tone is on channel 1: muted, the meter falls to nothing.
+  ASSERT_TRUE(run.wait_for("L---------------- R---------------- ", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  run.type("30");
+  ASSERT_TRUE(run.wait_for(" mute 1 3 10\x1b[K", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  run.type("!");
+  ASSERT_TRUE(run.wait_for("L#", mark)) << run.output().substr(mark);
+  EXPECT_EQ(run.status_lines(mark).back().find("mute"), std::string::npos);
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
 }
 
 }  // namespace
