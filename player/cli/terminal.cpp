@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
@@ -14,14 +15,17 @@
 
 namespace {
 
-volatile sig_atomic_t signal_received;
+// Read by every thread that renders a song, written by the handler: a
+// lock-free atomic, which a signal handler may store to.
+std::atomic<int> signal_received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 termios saved_mode;
 volatile sig_atomic_t raw_active;  // the terminal is in our mode: give it back before stopping or ending
 
 constexpr int default_width = 80;  // when the output is no terminal or does not say
 
-void on_end_signal(int number) { signal_received = number; }
+void on_end_signal(int number) { signal_received.store(number, std::memory_order_relaxed); }
 // SIGWINCH is caught only so that it ends the wait on the keyboard: the
 // status line is then redrawn at once, at the width the terminal has now.
 void on_resize(int) {}
@@ -63,7 +67,7 @@ void cli_catch_signals() {
   catch_signal(SIGWINCH, on_resize);
 }
 
-int cli_signal_received() { return signal_received; }
+int cli_signal_received() { return signal_received.load(std::memory_order_relaxed); }
 
 void cli_exit_for_signal(int number) {
   terminal_leave_raw();
