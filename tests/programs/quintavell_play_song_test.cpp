@@ -207,4 +207,23 @@ TEST(PlaySong, SongsRenderedAtOnceAreTheSongsRenderedAlone) {
   }
 }
 
+// A song padded to 4 GiB (a sparse file) costs what the song costs: its
+// facts and its sound read under an address-space limit far below the
+// file's size, as the reader never goes past the song's own sizes.
+TEST(PlaySong, AHugePaddedSongCostsWhatTheSongCosts) {
+  const std::string dir = fresh_directory("padded");
+  const std::string padded = dir + "/padded.xm";
+  std::filesystem::copy_file(corpus_song, padded);
+  std::filesystem::resize_file(padded, uint64_t{4} << 30);
+  const std::string limit = "prlimit --as=400000000 ";  // 400 MB: a tenth of the file
+  ProgramRun small = run_program(play_exe + " --info " + corpus_song);
+  ProgramRun huge = run_program(limit + play_exe + " --info " + padded);
+  ASSERT_EQ(huge.status, 0) << huge.output;
+  EXPECT_EQ(huge.output.substr(huge.output.find('\n')), small.output.substr(small.output.find('\n')));
+  ASSERT_EQ(run_program(limit + play_exe + " --seconds 5 --wav " + dir + "/padded.wav " + padded).status, 0);
+  ASSERT_EQ(run_program(play_exe + " --seconds 5 --wav " + dir + "/song.wav " + corpus_song).status, 0);
+  EXPECT_TRUE(read_text(dir + "/padded.wav") == read_text(dir + "/song.wav"));
+  std::filesystem::remove(padded);
+}
+
 }  // namespace

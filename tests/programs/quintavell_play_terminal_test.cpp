@@ -446,6 +446,17 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   EXPECT_GE(output.size(), 4u);
   EXPECT_EQ(output.substr(output.size() - 4), "\r\x1b[K");  // cleared: nothing is left on the line
 
+  // Several songs into a directory: one line for them all.
+  const std::string folder = testing::TempDir() + "terminal_progress";
+  std::filesystem::create_directories(folder);
+  TerminalRun shelf({"-j", "2", "-o", folder, "--seconds", "600", song, write_song("progress_b", "b", 2),
+                     write_song("progress_c", "c", 3)}, 80);
+  EXPECT_EQ(shelf.finish(30000), 0);
+  const size_t shelf_line = shelf.output().find("/3 songs  ");
+  ASSERT_NE(shelf_line, std::string::npos) << shelf.output();
+  EXPECT_NE(shelf.output().find(" rendered  ", shelf_line), std::string::npos) << shelf.output();
+  EXPECT_EQ(shelf.output().substr(shelf.output().size() - 4), "\r\x1b[K");
+
   TerminalRun quiet({"-q", "-o", out, "--seconds", "60", song}, 80);
   EXPECT_EQ(quiet.finish(30000), 0);
   EXPECT_EQ(quiet.output(), "");
