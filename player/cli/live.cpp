@@ -162,11 +162,25 @@ struct Live {
   Outcome play(const char* path, uint32_t file, uint32_t files);
 };
 
-// The channels muted, as the status line shows them: "mute 1 3".
-std::string muted_text(uint32_t muted) {
+// The channels muted, as the status line shows them: "mute 1,3-5", of
+// the channels the song has.
+std::string muted_text(uint32_t muted, int channels) {
   std::string text;
-  for (int k = 0; k < cli_channels_most; ++k)
-    if (muted >> k & 1) text += (text.empty() ? "mute " : " ") + std::to_string(k + 1);
+  for (int k = 0; k < std::min(channels, cli_channels_most);) {
+    if ((muted >> k & 1) == 0) {
+      ++k;
+      continue;
+    }
+    int last = k;
+    while (last + 1 < std::min(channels, cli_channels_most) && (muted >> (last + 1) & 1)) ++last;
+    text += text.empty() ? "mute " : ",";
+    text += std::to_string(k + 1);
+    if (last > k) {
+      text += '-';
+      text += std::to_string(last + 1);
+    }
+    k = last + 1;
+  }
   return text;
 }
 
@@ -327,7 +341,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
       fields.level = static_cast<uint32_t>(heard.level_left) << 16 | static_cast<uint32_t>(heard.level_right);
       fields.paused = paused;
       fields.volume = static_cast<uint32_t>(volume);
-      fields.muted = muted_text(muted);
+      fields.muted = muted_text(muted, qv_get_info(song)->channels);
       std::printf("\r%s\x1b[K", status_line(fields, terminal_width(STDOUT_FILENO)).c_str());
       std::fflush(stdout);
       line_drawn = true;

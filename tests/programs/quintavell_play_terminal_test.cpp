@@ -506,8 +506,11 @@ TEST(PlayTerminal, NumberKeysMuteChannels) {
   // The one tone is on channel 1: muted, the meter falls to nothing.
   ASSERT_TRUE(run.wait_for("L---------------- R---------------- ", mark)) << run.output().substr(mark);
   mark = run.output().size();
-  run.type("30");
-  ASSERT_TRUE(run.wait_for(" mute 1 3 10\x1b[K", mark)) << run.output().substr(mark);
+  run.type("23");
+  ASSERT_TRUE(run.wait_for(" mute 1-3\x1b[K", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  run.type("20");  // the song has 4 channels: 10 is none of them
+  ASSERT_TRUE(run.wait_for(" mute 1,3\x1b[K", mark)) << run.output().substr(mark);
   mark = run.output().size();
   run.type("!");
   ASSERT_TRUE(run.wait_for("L#", mark)) << run.output().substr(mark);
