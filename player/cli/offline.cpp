@@ -1,5 +1,7 @@
-// Offline rendering: the module loaded for rendering into our own buffer,
-// then rendered as fast as it goes, with no device and no feeder thread.
+// Offline rendering of one song: opened on its own qv_song, rendered as fast
+// as it goes into its output (a sound file or the tick dump). Nothing here
+// is shared between songs, so that several render at once on threads of
+// their own.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -9,84 +11,197 @@
 #include <cstring>
 #include <string>
 
-#include "player/channel.h"
 #include "player/cli/cli.h"
-#include "player/mixer.h"
-#include "player/module.h"
-#include "player/output.h"
-#include "player/playback.h"
-#include "player/player.h"
 #include "player/wav_file.h"
-#include "player/sequencer.h"
-
-using namespace player;
 
 namespace {
 
-constexpr uint32_t frame_bytes = player_output_format.nBlockAlign;  // two 16-bit values
-constexpr uint32_t chunk_frames = output_block_frames;  // rendered and written at a time: one block
-
-FILE* tick_file;
-uint64_t frames_wanted;
-uint64_t tick_bytes_left;    // what the dump may still take
-bool tick_limit_reached;     // a tick's lines did not fit: rendering stops
-constexpr int tick_line_room = 320;  // 20 numbers of at most 20 characters and their spaces
-
-// One line per channel right after each tick: where the song stands and what
-// the channel hands its voice. A tick is written whole or not at all.
-void write_tick_lines(uint64_t frames_before, int32_t tick_before) {
-  if (frames_before >= frames_wanted || tick_limit_reached) return;
-  char lines[channel_max * tick_line_room];
-  size_t length = 0;
-  for (int k = 0; k < module.channel_count; ++k) {
-    const Channel& c = channels[k];
-    const Voice& v = *c.voice;
-    int written = std::snprintf(
-        lines + length, tick_line_room, "%" PRIu64 " %d %d %d %d %d %d %d %d %d %d %d %d %u %d %d %d %d %u %u\n",
-        frames_before, module.order, module.row, tick_before, k, c.period, c.period_offset, c.volume,
-        c.volume_offset, c.panning, c.volume_envelope_value, c.panning_envelope_value, c.fadeout_volume, v.index,
-        v.final_volume, v.final_pan, v.target_gain_left, v.target_gain_right, v.step_integer, v.step_fraction);
-    length += static_cast<size_t>(std::clamp(written, 0, tick_line_room - 1));
-  }
-  if (length > tick_bytes_left) {
-    tick_limit_reached = true;
-    return;
-  }
-  tick_bytes_left -= length;
-  std::fwrite(lines, 1, length, tick_file);
-}
+constexpr uint32_t chunk_frames = 1024;  // rendered and written at a time
+constexpr int tick_line_room = 320;      // 20 numbers of at most 20 characters and their spaces
 
 const char tick_columns[] =
     "F O R T k period period_offset volume volume_offset panning volume_envelope_value "
     "panning_envelope_value fadeout_volume V final_volume final_pan target_gain_left target_gain_right "
     "step_integer step_fraction\n";
 
-int16_t chunk[chunk_frames * 2];
+// The tick dump of one song: one line per channel right after each tick,
+// where the song stands and what the channel hands its voice. A tick is
+// kept back until the render has passed the frame it starts at, so that the
+// tick the song ends on, which starts no frame, is not written.
+struct TickDump {
+  FILE* file = nullptr;
+  uint64_t bytes_left = 0;  // what the dump may still take
+  bool limit_reached = false;
+  std::string pending;      // the lines of the last tick
+  uint64_t pending_frame = 0;
+  bool has_pending = false;
 
-// Renders until `frames_wanted` frames are done, handing each chunk's frames
-// (the last one cut short) to `take`; false when a signal asked to stop.
-template <typename Take>
-bool render_frames(Take take) {
-  for (uint64_t done = 0; done < frames_wanted && !tick_limit_reached;) {
-    if (cli_signal_received() != 0) return false;
-    const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(chunk_frames, frames_wanted - done));
-    player_render(chunk, frames);
-    take(chunk, frames);
-    done += frames;
+  void write_pending() {
+    if (!has_pending || limit_reached) return;
+    has_pending = false;
+    if (pending.size() > bytes_left) {
+      limit_reached = true;
+      return;
+    }
+    bytes_left -= pending.size();
+    std::fwrite(pending.data(), 1, pending.size(), file);
   }
-  return true;
+  // Once `frames` are rendered, every tick that starts before them is written.
+  void rendered(uint64_t frames) {
+    if (has_pending && pending_frame < frames) write_pending();
+  }
+};
+
+void on_tick(void* user, const qv_tick* tick) {
+  auto* dump = static_cast<TickDump*>(user);
+  dump->write_pending();
+  if (dump->limit_reached) return;
+  dump->pending.clear();
+  char line[tick_line_room];
+  for (int32_t k = 0; k < tick->channel_count; ++k) {
+    const qv_tick_channel& c = tick->channels[k];
+    const int written = std::snprintf(
+        line, sizeof line, "%" PRIu64 " %d %d %d %d %d %d %d %d %d %d %d %d %u %d %d %d %d %u %u\n", tick->frame,
+        tick->order, tick->row, tick->tick, k, c.period, c.period_offset, c.volume, c.volume_offset, c.panning,
+        c.volume_envelope, c.panning_envelope, c.fadeout_volume, c.voice, c.final_volume, c.final_pan, c.gain_left,
+        c.gain_right, c.step_integer, c.step_fraction);
+    dump->pending.append(line, static_cast<size_t>(std::clamp(written, 0, tick_line_room - 1)));
+  }
+  dump->pending_frame = tick->frame;
+  dump->has_pending = true;
 }
 
-// The WAV header with its final sizes, written first so that the file can go
-// to a pipe; the format is the one the device is opened with.
-void write_wav_header(FILE* file, uint32_t data_bytes) {
-  uint8_t header[wav_header_bytes];
-  wav_file_header(header, player_output_format, data_bytes);
-  std::fwrite(header, 1, sizeof header, file);
+// An estimate of the frames a render of the whole song takes, for the
+// progress line: the first pass, and each later one from where the song
+// returns.
+uint64_t expected_frames(qv_song* song, const CliOptions& options, const SongFacts& facts, uint64_t start_ms) {
+  const uint64_t rate = options.shape.rate;
+  if (options.seconds > 0) return static_cast<uint64_t>(std::llround(options.seconds * static_cast<double>(rate)));
+  const qv_info* info = qv_get_info(song);
+  const uint64_t restart_ms = qv_order_ms(song, info->restart_position);
+  const uint64_t later_ms = restart_ms != UINT64_MAX && restart_ms < facts.length_ms ? facts.length_ms - restart_ms : facts.length_ms;
+  const uint64_t ms = facts.length_ms - std::min(start_ms, facts.length_ms) + static_cast<uint64_t>(options.loops) * later_ms;
+  return ms * rate / 1000;
 }
 
-// The most frames a WAV file holds (about 6 h 45 min).
-constexpr uint64_t wav_most_frames = wav_most_data_bytes / frame_bytes;
+struct Render {
+  const CliOptions& options;
+  const char* path;
+  RenderCount* count;
+  qv_song* song = nullptr;
+  OutputFile output{};
+  Encoder encoder{};
+  bool encoding = false;
+
+  int fail(const std::string& where, const std::string& reason, int status = exit_failed) {
+    if (encoding) encoder_abandon(&encoder);
+    encoding = false;
+    cli_output_discard(&output);
+    if (song != nullptr) qv_close(song);
+    song = nullptr;
+    return cli_fail(where.c_str(), reason.c_str(), status);
+  }
+  int run();
+};
+
+int Render::run() {
+  std::string reason;
+  song = cli_open_song(path, options, &reason);
+  if (song == nullptr) return cli_fail(path, reason.c_str());
+  if (const uint64_t missing = qv_get_info(song)->missing_bytes; missing != 0)
+    cli_warn(options, path, (std::to_string(missing) + " bytes missing at the end: the rest plays as silence").c_str());
+  const SongFacts facts = cli_song_facts(song, path);
+  if (options.seconds == 0 && !facts.ends) return fail(path, "plays without end: give --seconds or a number of loops");
+  uint64_t start_ms;
+  if (!cli_seek_start(song, options, path, &start_ms)) {
+    qv_close(song);
+    return exit_usage;
+  }
+  cli_apply_mutes(song, options);
+  std::snprintf(count->title, sizeof count->title, "%s", facts.title.c_str());
+  count->total = expected_frames(song, options, facts, start_ms);
+
+  const bool sound = options.mode == CliMode::render;
+  const std::string target = cli_output_path(options, path);
+  if (!cli_output_open(&output, target, sound ? "wb" : "w")) return fail(target, std::strerror(errno));
+  TickDump dump;
+  if (sound) {
+    if (!encoder_open(&encoder, options.shape, output.file, !output.temporary.empty())) return fail(target, encoder.error);
+    encoding = true;
+  } else {
+    dump.file = output.file;
+    std::fputs(tick_columns, dump.file);
+    dump.bytes_left = options.ticks_limit != 0 ? options.ticks_limit : UINT64_MAX;
+    qv_set_tick_hook(song, on_tick, &dump);
+  }
+
+  const float gain = static_cast<float>(std::pow(10.0, options.gain_db / 20));
+  // The 16-bit values as the device plays them when nothing changes them,
+  // else the floats, amplified and mixed down as asked.
+  const bool exact = options.gain_db == 0 && options.shape.channels == 2 && options.shape.encoding == SampleEncoding::s16;
+  int16_t values[chunk_frames * 2];
+  float floats[chunk_frames * 2];
+  uint64_t done = 0;
+  // --seconds: that much; else the song's passes, to their end.
+  const uint64_t wanted = options.seconds > 0 ? count->total.load() : UINT64_MAX;
+  while (done < wanted && !dump.limit_reached) {
+    if (cli_signal_received() != 0) {  // nothing is left behind, and nothing said: the signal ends the program
+      if (encoding) encoder_abandon(&encoder);
+      cli_output_discard(&output);
+      qv_close(song);
+      return exit_failed;
+    }
+    const size_t ask = static_cast<size_t>(std::min<uint64_t>(chunk_frames, wanted - done));
+    size_t frames;
+    if (!sound) {
+      frames = qv_render_s16(song, values, ask);
+    } else if (exact) {
+      frames = qv_render_s16(song, values, ask);
+      encoder_write(&encoder, nullptr, values, static_cast<uint32_t>(frames));
+    } else {
+      frames = qv_render_float(song, floats, ask);
+      const bool mono = options.shape.channels == 1;
+      for (size_t i = 0; i < frames; ++i) {
+        const float left = floats[2 * i] * gain, right = floats[2 * i + 1] * gain;
+        if (mono) {
+          floats[i] = (left + right) * 0.5f;
+        } else {
+          floats[2 * i] = left;
+          floats[2 * i + 1] = right;
+        }
+      }
+      encoder_write(&encoder, floats, nullptr, static_cast<uint32_t>(frames));
+    }
+    if (frames == 0) break;  // the end of the last pass
+    done += frames;
+    dump.rendered(done);
+    count->done = done;
+    if (sound && encoder.failed) return fail(target, encoder.error);
+  }
+  if (!sound) {
+    dump.rendered(done);
+    qv_set_tick_hook(song, nullptr, nullptr);
+  }
+  qv_close(song);
+  song = nullptr;
+  if (dump.limit_reached) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "tick dump given up at its limit of %" PRIu64 " bytes; --ticks-limit SIZE allows more (0: no limit)",
+                  options.ticks_limit);
+    return fail(target, text);
+  }
+  if (sound) {
+    encoding = false;
+    if (!encoder_finish(&encoder)) {
+      cli_output_discard(&output);
+      return cli_fail(target.c_str(), encoder.error.c_str());
+    }
+  }
+  if (!cli_output_commit(&output))
+    return cli_fail(target.c_str(), errno != 0 ? std::strerror(errno) : "could not be written in full");
+  return exit_ok;
+}
 
 }  // namespace
 
@@ -107,65 +222,9 @@ bool cli_parse_size(const char* text, uint64_t* bytes) {
   return true;
 }
 
-int cli_render_offline(const CliOptions& options, const char* module_path) {
-  playback_start_order = options.start_order;  // --start: the render begins there
-  if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(program_song.load_failure));
-  cli_warn_if_truncated(options, module_path);
-  const PlaySpan span = cli_play_span(options);
-  if (options.start_order >= sequencer_order_count(module)) {
-    player_stop();
-    return cli_fail(module_path, "--start lies beyond the song's orders");
-  }
-  if (!span.ends) {
-    player_stop();
-    return cli_fail(module_path, "plays without end: give --seconds or a number of loops");
-  }
-  frames_wanted = span.by_seconds ? span.end_frames : span.end_frames - std::min(span.start_frames, span.end_frames);
-  if (options.mode == CliMode::wav && frames_wanted > wav_most_frames) {
-    player_stop();
-    return cli_fail(module_path, "is longer than a WAV file holds (6 h 45 min); give --seconds");
-  }
-
-  const std::string target = cli_output_path(options, module_path);
-  OutputFile output;
-  if (!cli_output_open(&output, target, options.mode == CliMode::wav ? "wb" : "w")) {
-    const int reason = errno;
-    player_stop();
-    return cli_fail(target.c_str(), std::strerror(reason));
-  }
-  bool complete;
-  if (options.mode == CliMode::wav) {
-    write_wav_header(output.file, static_cast<uint32_t>(frames_wanted * frame_bytes));
-    FILE* file = output.file;
-    complete = render_frames([file](const int16_t* values, uint32_t frames) {
-      std::fwrite(values, frame_bytes, frames, file);
-    });
-  } else {
-    tick_file = output.file;
-    std::fputs(tick_columns, tick_file);
-    tick_bytes_left = options.ticks_limit != 0 ? options.ticks_limit : UINT64_MAX;
-    tick_limit_reached = false;
-    program_song.tick_hook = [](void*, const Song&, uint64_t frames_before, int32_t tick_before) {
-      write_tick_lines(frames_before, tick_before);
-    };
-    complete = render_frames([](const int16_t*, uint32_t) {});
-    program_song.tick_hook = nullptr;
-  }
-  player_stop();
-  if (!complete) {  // a signal: nothing is left behind
-    cli_output_discard(&output);
-    return exit_failed;
-  }
-  // A dump cut at its limit ends after a whole tick: it is kept, and the
-  // limit named.
-  const bool committed = cli_output_commit(&output);
-  if (!committed) return cli_fail(target.c_str(), errno != 0 ? std::strerror(errno) : "could not be written in full");
-  if (tick_limit_reached) {
-    char reason[160];
-    std::snprintf(reason, sizeof reason,
-                  "tick dump stopped at its limit of %" PRIu64 " bytes; --ticks-limit SIZE allows more (0: no limit)",
-                  options.ticks_limit);
-    return cli_fail(target.c_str(), reason);
-  }
-  return exit_ok;
+int cli_render_song(const CliOptions& options, const char* module_path, RenderCount* count) {
+  Render render{options, module_path, count};
+  const int status = render.run();
+  count->finished = true;
+  return status;
 }

@@ -38,6 +38,23 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The path a chain of symbolic links ends at (the path itself when it is no
+// link); a relative link counts from its own directory.
+std::string linked_target(const std::string& path) {
+  constexpr int most_links = 40;  // as the system's own limit on a chain
+  std::string at = path;
+  for (int i = 0; i < most_links; ++i) {
+    struct stat info;
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t length = readlink(at.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<size_t>(length) >= link.size()) return at;
+    link.resize(static_cast<size_t>(length));
+    at = link.front() == '/' ? link : directory_of(at) + "/" + link;
+  }
+  return at;
+}
+
 }  // namespace
 
 std::string cli_output_path(const CliOptions& options, const char* module_path) {
@@ -49,16 +66,20 @@ std::string cli_output_path(const CliOptions& options, const char* module_path) 
   if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
   std::string directory = options.output;
   if (directory.back() != '/') directory += '/';
-  return directory + name + (options.mode == CliMode::wav ? ".wav" : ".txt");
+  if (options.mode == CliMode::ticks) return directory + name + ".txt";
+  const char* extensions = options.shape.format->extensions;
+  return directory + name + std::string(extensions, std::strcspn(extensions, " "));
 }
+
+bool cli_is_output_directory(const char* output) { return !is_stdout(output) && is_directory(output); }
 
 int cli_check_outputs(CliOptions* checked) {
   const CliOptions& options = *checked;
-  if (options.mode != CliMode::wav && options.mode != CliMode::ticks) return exit_ok;
-  const char* option = options.mode == CliMode::wav ? "--wav" : "--ticks";
-  checked->output_is_directory = !is_stdout(options.output) && is_directory(options.output);
+  if (options.mode != CliMode::render && options.mode != CliMode::ticks) return exit_ok;
+  const char* option = options.mode == CliMode::render ? "-o" : "--ticks";
+  if (options.mode == CliMode::ticks) checked->output_is_directory = cli_is_output_directory(options.output);
   if (options.files.size() > 1 && !options.output_is_directory)
-    return usage_error(std::string(option) + " " + options.output +
+    return usage_error(std::string(option) + " " + cli_shown(options.output) +
                        ": several files need a directory to put one file per song in");
   std::vector<std::string> outputs;
   for (const char* input : options.files) {
@@ -66,9 +87,9 @@ int cli_check_outputs(CliOptions* checked) {
     if (is_stdout(output.c_str())) continue;
     for (const char* other : options.files)
       if (same_file(output, other))
-        return usage_error(output + ": is one of the input files; it would be overwritten");
+        return usage_error(cli_shown(output.c_str()) + ": is one of the input files; it would be overwritten");
     for (const std::string& earlier : outputs)
-      if (earlier == output) return usage_error(output + ": two songs would be written to it");
+      if (earlier == output) return usage_error(cli_shown(output.c_str()) + ": two songs would be written to it");
     outputs.push_back(output);
   }
   return exit_ok;
@@ -89,15 +110,9 @@ bool cli_output_open(OutputFile* output, const std::string& path, const char* mo
     output->direct = true;
     return output->file != nullptr;
   }
-  // A symbolic link keeps pointing where it did: the file it names is replaced.
-  std::string target = path;
-  if (char* resolved = realpath(path.c_str(), nullptr); resolved != nullptr && lstat(path.c_str(), &info) == 0 &&
-                                                        S_ISLNK(info.st_mode)) {
-    target = resolved;
-    std::free(resolved);
-  } else {
-    std::free(resolved);
-  }
+  // A symbolic link keeps pointing where it did: the file it names is
+  // replaced (or created, when the link dangles).
+  const std::string target = linked_target(path);
   output->target = target;
   // A hidden name beside the target, in the same directory, so that the
   // rename stays on one file system and replaces the target in one step.
@@ -106,10 +121,14 @@ bool cli_output_open(OutputFile* output, const std::string& path, const char* mo
   const int descriptor = mkstemp(temporary.data());
   if (descriptor < 0) return false;
   // mkstemp makes the file private to its owner; the finished one gets the
-  // permissions any newly created file gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
+  // permissions of the file it replaces, or those any newly created file gets.
+  if (stat(target.c_str(), &info) == 0) {
+    fchmod(descriptor, info.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+  }
   output->file = fdopen(descriptor, mode);
   if (output->file == nullptr) {
     const int reason = errno;

@@ -1,12 +1,13 @@
 // The terminal and the signals: the keyboard read raw while a song plays,
 // the mode given back on every way out, the width followed (SIGWINCH redraws at once),
-// and SIGINT, SIGTERM and SIGHUP turned into a clean end.
+// and SIGINT, SIGTERM, SIGHUP and SIGQUIT turned into a clean end.
 #include "player/cli/terminal.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
@@ -14,14 +15,17 @@
 
 namespace {
 
-volatile sig_atomic_t signal_received;
+// Read by every thread that renders a song, written by the handler: a
+// lock-free atomic, which a signal handler may store to.
+std::atomic<int> signal_received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 termios saved_mode;
 volatile sig_atomic_t raw_active;  // the terminal is in our mode: give it back before stopping or ending
 
 constexpr int default_width = 80;  // when the output is no terminal or does not say
 
-void on_end_signal(int number) { signal_received = number; }
+void on_end_signal(int number) { signal_received.store(number, std::memory_order_relaxed); }
 // SIGWINCH is caught only so that it ends the wait on the keyboard: the
 // status line is then redrawn at once, at the width the terminal has now.
 void on_resize(int) {}
@@ -34,18 +38,17 @@ void enter_raw() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_active = 1;
 }
 
-// Ctrl-Z: the terminal is given back before the program stops, and taken
-// again when it continues. Only async-signal-safe calls here.
-void on_stop(int) {
-  if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-  signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);  // pending until this handler returns, then it stops the program
-}
+volatile sig_atomic_t stop_requested;
 
+// Ctrl-Z is only noted here: the play loop, woken by the signal, pauses the
+// device, gives the terminal back and stops the program itself
+// (terminal_stop_now), so that the song does not run on while stopped.
+void on_stop(int) { stop_requested = 1; }
+
+// A stop that did not come through on_stop (SIGSTOP from elsewhere) leaves
+// the terminal raw; on continuing, the mode is set again in case the shell
+// changed it. Only async-signal-safe calls here.
 void on_continue(int) {
-  struct sigaction stop = {};
-  stop.sa_handler = on_stop;
-  sigaction(SIGTSTP, &stop, nullptr);
   if (raw_active) enter_raw();
 }
 
@@ -60,17 +63,31 @@ void catch_signal(int number, void (*handler)(int)) {
 }  // namespace
 
 void cli_catch_signals() {
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) catch_signal(number, on_end_signal);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) catch_signal(number, on_end_signal);
   catch_signal(SIGWINCH, on_resize);
 }
 
-int cli_signal_received() { return signal_received; }
+int cli_signal_received() { return signal_received.load(std::memory_order_relaxed); }
 
 void cli_exit_for_signal(int number) {
   terminal_leave_raw();
   signal(number, SIG_DFL);
   raise(number);
   std::_Exit(128 + number);  // should the signal not end the program after all
+}
+
+bool terminal_stop_requested() { return stop_requested != 0; }
+
+void terminal_stop_now() {
+  stop_requested = 0;
+  const bool was_raw = raw_active != 0;
+  if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  raw_active = 0;
+  // SIGSTOP, not SIGTSTP: the system discards a SIGTSTP the program sends
+  // itself when nothing in its session could continue it (an orphaned
+  // process group), which would leave it running with the terminal given back.
+  raise(SIGSTOP);  // stops here; returns once the program is continued
+  if (was_raw) enter_raw();
 }
 
 bool terminal_enter_raw() {

@@ -3,6 +3,7 @@
 // stdout and into directories, several files in turn, and --info.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,8 +110,21 @@ TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
       {"QUINTAVELL_AUDIO=none " + play_exe + " " + song, 1, "no sound device could be opened"},
       {play_exe + " --wav " + dir + "/x.wav " + dir, 1, dir + ": is a directory"},
       {play_exe + " --wav " + dir + "/x.wav " + dir + "/missing.xm", 1, "missing.xm: No such file or directory"},
-      {play_exe + " --wav " + dir + "/x.wav --start 5 " + song, 1, "--start lies beyond the song's orders"},
-      {play_exe + " --wav " + dir + "/x.wav --loop " + song, 1, "plays without end"},
+      {play_exe + " --wav " + dir + "/x.wav --start 5 " + song, 2, "--start lies beyond the song's orders"},
+      {play_exe + " --wav " + dir + "/x.wav --loop " + song, 2, "plays without end"},
+      {play_exe + " --ticks " + dir + "/x.txt --loop " + song, 2, "plays without end"},
+      {play_exe + " --version --bogus", 2, "unknown option --bogus"},
+      {play_exe + " -o " + dir + "/x.wav --format wave " + song, 2, "--format takes one of wav, flac"},
+      {play_exe + " -o " + dir + "/x.xyz " + song, 2, "its extension names no format; give --format"},
+      {play_exe + " -o " + dir + "/x.wav --bits 20 " + song, 2, "--bits takes 16 or 24"},
+      {play_exe + " -o " + dir + "/x.flac --float " + song, 2, "flac holds no float values"},
+      {play_exe + " -o " + dir + "/x.ogg --bits 24 " + song, 2, "ogg holds no 24-bit values"},
+      {play_exe + " -o " + dir + "/x.wav --bits 24 --float " + song, 2, "--float and --bits go one at a time"},
+      {play_exe + " --wav " + dir + "/x.wav --format flac " + song, 2, "--wav writes WAV files"},
+      {play_exe + " -o " + dir + "/x.wav --gain 101 " + song, 2, "--gain takes decibels"},
+      {play_exe + " --gain 3 " + song, 2, "--gain applies to a render"},
+      {play_exe + " --info --mono " + song, 2, "--mono applies to a render"},
+      {play_exe + " --wav " + dir + "/x.wav --shuffle " + song, 2, "--shuffle applies to playing"},
       {play_exe + " --wav " + dir + "/x.wav --seconds 86400 " + song, 1, "longer than a WAV file holds"},
   };
   for (const auto& c : cases) {
@@ -130,6 +144,18 @@ TEST(PlayOptions, HelpListsEveryOptionAndKeyAndVersionNamesTheProgram) {
                            "--help", "--version", "-q", "space", "+ and -", "arrows", "n and p", "Escape",
                            "QUINTAVELL_AUDIO", "Exit status"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
+  // The manual page and the README's table name every option the help names.
+  const std::string manual = read_text(std::string(QUINTAVELL_SOURCE_DIR) + "/docs/quintavell-play.1");
+  const std::string readme = read_text(std::string(QUINTAVELL_SOURCE_DIR) + "/README.md");
+  for (size_t at = help.output.find(" --"); at != std::string::npos; at = help.output.find(" --", at + 1)) {
+    const size_t end = help.output.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 3);
+    const std::string name = help.output.substr(at + 3, end - at - 3);
+    if (name.empty()) continue;  // "--" alone
+    std::string roff = "\\-\\-";
+    for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(roff), std::string::npos) << "--" << name << " in the manual page";
+    EXPECT_NE(readme.find("`--" + name), std::string::npos) << "--" << name << " in the README";
+  }
   ProgramRun version = run_program(play_exe + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("quintavell-play ", 0), 0u) << version.output;
@@ -173,9 +199,11 @@ TEST(PlayOptions, AnInterruptedRenderLeavesNoHalfFile) {
   const std::string song = write_song(dir + "/song.xm", "song", 1);
   const std::string out = dir + "/out.wav";
   std::ofstream(out) << "the earlier render";
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     const pid_t child = fork();
     if (child == 0) {
+      const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+      setrlimit(RLIMIT_CORE, &no_core);
       execl(play_exe.c_str(), play_exe.c_str(), "--wav", out.c_str(), "--seconds", "20000", song.c_str(), nullptr);
       _exit(127);
     }
@@ -210,11 +238,27 @@ TEST(PlayOptions, DevicesAndLinksStayWhatTheyAre) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
   EXPECT_EQ(read_text(dir + "/through_fifo.wav").size(), 44 + order_bytes);
 
+  // A file replaced keeps its permissions; a new one gets the umask's.
   std::ofstream(dir + "/real.wav") << "old";
+  ASSERT_EQ(chmod((dir + "/real.wav").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir + "/real.wav", dir + "/link.wav");
   ASSERT_EQ(run_program(play_exe + " --wav " + dir + "/link.wav " + song).status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.wav"));
   EXPECT_EQ(read_text(dir + "/real.wav").size(), 44 + order_bytes);
+  ASSERT_EQ(stat((dir + "/real.wav").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  ASSERT_EQ(run_program("umask 027; " + play_exe + " --wav " + dir + "/new.wav " + song).status, 0);
+  ASSERT_EQ(stat((dir + "/new.wav").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // A relative link through another, the last one dangling: the file is
+  // made where the chain ends, and both links stay.
+  std::filesystem::create_directories(dir + "/sub");
+  std::filesystem::create_symlink("sub/second.wav", dir + "/first.wav");
+  std::filesystem::create_symlink("target.wav", dir + "/sub/second.wav");
+  ASSERT_EQ(run_program(play_exe + " -o " + dir + "/first.wav " + song).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/first.wav"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/sub/second.wav"));
+  EXPECT_EQ(read_text(dir + "/sub/target.wav").size(), 44 + order_bytes);
 }
 
 TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
@@ -224,8 +268,11 @@ TEST(PlayOptions, SeveralFilesPlayInTurnAndAFailureDoesNotStopThem) {
   std::ofstream(dir + "/bad.xm") << "not a module";
   ProgramRun r = run_program("QUINTAVELL_AUDIO=null " + play_exe + " " + a + " " + dir + "/bad.xm " + b + " </dev/null");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output, "first song \xe2\x80\x94 0:00\nquintavell-play: " + dir +
-                          "/bad.xm: not an XM module\nb.xm \xe2\x80\x94 0:00\n");
+  EXPECT_EQ(r.output, "first song \xe2\x80\x94 0:00.2\nquintavell-play: " + dir +
+                          "/bad.xm: not an XM module\nb.xm \xe2\x80\x94 0:00.5\n");
+  // Without a UTF-8 character set the dash is plain ASCII.
+  ProgramRun plain = run_program("LC_ALL=C QUINTAVELL_AUDIO=null " + play_exe + " " + a + " </dev/null");
+  EXPECT_EQ(plain.output, "first song - 0:00.2\n");
   ProgramRun quiet = run_program("QUINTAVELL_AUDIO=null " + play_exe + " -q " + a + " </dev/null");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.output, "");
@@ -306,6 +353,35 @@ TEST(PlayOptions, InfoCountsMissingBytesAsTheLoaderReadsTheFile) {
     EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.name << "\n" << r.output;
     EXPECT_NE(r.output.find("samples      2: \"kick\", \"snare\""), std::string::npos) << c.name << "\n" << r.output;
   }
+}
+
+// --shuffle plays each file once in some order; --repeat plays the list
+// again after its end, until q.
+TEST(PlayOptions, ShuffleAndRepeatTheList) {
+  const std::string dir = fresh_directory("shuffle");
+  std::string files;
+  for (const std::string name : {"one", "two", "three", "four"}) {
+    files += ' ';
+    files += write_song(dir + "/" + name + ".xm", name, 1);
+  }
+  ProgramRun shuffled = run_program("QUINTAVELL_AUDIO=null " + play_exe + " -z" + files + " </dev/null");
+  EXPECT_EQ(shuffled.status, 0);
+  EXPECT_EQ(std::count(shuffled.output.begin(), shuffled.output.end(), '\n'), 4) << shuffled.output;
+  for (const std::string name : {"one \xe2\x80\x94", "two \xe2\x80\x94", "three \xe2\x80\x94", "four \xe2\x80\x94"})
+    EXPECT_NE(shuffled.output.find(name), std::string::npos) << shuffled.output;
+
+  ProgramRun repeated = run_program("(sleep 2; echo q) | QUINTAVELL_AUDIO=null " + play_exe + " --repeat --shuffle " +
+                                    dir + "/one.xm " + dir + "/two.xm");
+  EXPECT_EQ(repeated.status, 0);
+  const auto count = [&](const std::string& name) {
+    size_t n = 0;
+    for (size_t at = repeated.output.find(name); at != std::string::npos; at = repeated.output.find(name, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count("one \xe2\x80\x94"), 2u) << repeated.output;  // 0.2 s each: several rounds in 2 s
+  EXPECT_GE(count("two \xe2\x80\x94"), 2u) << repeated.output;
+  // A list of files that all fail is not tried again and again.
+  EXPECT_EQ(run_program(play_exe + " --repeat /nonexistent.xm </dev/null").status, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,14 +28,16 @@ const std::string play_exe = QUINTAVELL_PLAY_EXE;
 using Clock = std::chrono::steady_clock;
 
 // `orders` orders, each its own 16-row pattern at speed 6 (1.92 s), a tone
-// in each; a short song (one 4-row pattern at speed 3, 0.24 s) for its end.
-std::string write_song(const std::string& name, const std::string& title, int orders, bool is_short = false) {
+// in each unless silent; a short song (one 4-row pattern at speed 3, 0.24 s)
+// for its end.
+std::string write_song(const std::string& name, const std::string& title, int orders, bool is_short = false,
+                       bool silent = false) {
   XmModule m;
   m.name = title;
   m.instruments.push_back(xm_instrument(xm_square_sample(32, 60)));
   for (int k = 0; k < orders; ++k) {
     m.patterns.push_back(xm_pattern(is_short ? 4 : 16));
-    m.patterns.back().set(0, 0, xm_cell(k % 2 ? "E-4" : "C-4", 1));
+    if (!silent) m.patterns.back().set(0, 0, xm_cell(k % 2 ? "E-4" : "C-4", 1));
   }
   m.orders.clear();
   for (int k = 0; k < orders; ++k) m.orders.push_back(static_cast<uint8_t>(k));
@@ -59,6 +62,8 @@ class TerminalRun {
       close(master_);
       login_tty(slave_);
       setenv("QUINTAVELL_AUDIO", "null", 1);
+      const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+      setrlimit(RLIMIT_CORE, &no_core);
       std::vector<char*> argv{const_cast<char*>(play_exe.c_str())};
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -122,6 +127,25 @@ class TerminalRun {
 
   const std::string& output() const { return output_; }
 
+  // Reads until a status line drawn after `from` matches `pattern`, where
+  // '?' stands for any digit and everything else is itself, the length
+  // included; that line, or the last one drawn when none matched in time.
+  std::string wait_for_line(const std::string& pattern, size_t from, int ms = 5000) {
+    const auto matches = [&](const std::string& line) {
+      if (line.size() != pattern.size()) return false;
+      for (size_t i = 0; i < line.size(); ++i)
+        if (pattern[i] == '?' ? line[i] < '0' || line[i] > '9' : line[i] != pattern[i]) return false;
+      return true;
+    };
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const std::vector<std::string> lines = status_lines(from);
+      for (const std::string& line : lines)
+        if (matches(line)) return line;
+      if (Clock::now() > deadline || !read_some(20)) return lines.empty() ? std::string() : lines.back();
+    }
+  }
+
   // Every status line drawn: the text between a carriage return and the
   // erase to the end of the line.
   std::vector<std::string> status_lines(size_t from = 0) const {
@@ -153,36 +177,73 @@ class TerminalRun {
   std::string output_;
 };
 
+// The line with each digit where the pattern has '?' shown as '?', to
+// compare with the pattern.
+std::string masked(std::string line, const std::string& pattern) {
+  for (size_t i = 0; i < std::min(line.size(), pattern.size()); ++i)
+    if (pattern[i] == '?' && line[i] >= '0' && line[i] <= '9') line[i] = '?';
+  return line;
+}
+
 // The song time shown in a status line: the field after the title.
 std::string shown_time(const std::string& line, const std::string& title) {
   return line.substr(line.find(' ', line.find(title)) + 1, 6);
 }
 
-TEST(PlayTerminal, StatusLineFitsTheWidthAndFollowsItsChanges) {
-  const std::string song = write_song("width", "a title of twenty ch", 4);
-  TerminalRun run({song}, 80);
-  ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
-  ASSERT_TRUE(run.wait_for("L#", 0)) << run.output();  // the meter, once the tone is heard
-  std::vector<std::string> lines = run.status_lines();
-  ASSERT_FALSE(lines.empty());
-  const std::string& wide = lines.back();
-  EXPECT_LE(wide.size(), 79u) << wide;
-  for (const char* field : {"a title of twenty ch", "/0:07", "ord 0/4 pat 0 row ", " 6/125bpm", "L#", " R#"})
-    EXPECT_NE(wide.find(field), std::string::npos) << field << " in\n" << wide;
-  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+// The screens of a silent song (its meter empty), playing, paused and at
+// volume 40, at 80 and 40 columns: every field in its place, whatever the
+// state ('?' is any digit).
+TEST(PlayTerminal, StatusLineScreensAtEightyAndFortyColumns) {
+  struct Screen {
+    int columns;
+    std::string title;
+    std::string playing, paused, volume_40;
+  } screens[] = {
+      {80, "silent",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R---------",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- paused",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- vol 40"},
+      {80, "a title of twenty ch",  // cut to make room for the meter
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R----",
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- paused",
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40"},
+      {40, "silent",  // one column short of the title
+       "0:0?.?/0:07 ord 0/4 row ??",
+       "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
+      {40, "a title of twenty ch",
+       "0:0?.?/0:07 ord 0/4 row ??",
+       "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.columns) + " columns, " + screen.title);
+    const std::string song = write_song("screen", screen.title, 4, false, true);
+    TerminalRun run({song}, screen.columns);
+    EXPECT_EQ(masked(run.wait_for_line(screen.playing, 0), screen.playing), screen.playing);
+    size_t mark = run.output().size();
+    run.type(" ");
+    EXPECT_EQ(masked(run.wait_for_line(screen.paused, mark), screen.paused), screen.paused);
+    mark = run.output().size();
+    run.type(" ------");
+    EXPECT_EQ(masked(run.wait_for_line(screen.volume_40, mark), screen.volume_40), screen.volume_40);
+    run.type("q");
+    EXPECT_EQ(run.finish(), 0);
+  }
+}
 
+// The line follows the terminal's width when it changes, and the meter
+// shows the sound.
+TEST(PlayTerminal, StatusLineFollowsTheWidth) {
+  const std::string song = write_song("width", "a title of twenty ch", 4);
+  TerminalRun run({song}, 100);
+  ASSERT_TRUE(run.wait_for("L#", 0)) << run.output();  // the meter, once the tone is heard
+  EXPECT_NE(run.status_lines().back().find("a title of twenty ch"), std::string::npos) << run.status_lines().back();
   const size_t mark = run.output().size();
   run.resize(40);
   ASSERT_TRUE(run.wait_for("\r", mark + 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  run.wait_for("never", mark, 100);
-  lines = run.status_lines(mark + 1);
-  ASSERT_GE(lines.size(), 2u);
-  const std::string& narrow = lines.back();
-  EXPECT_LE(narrow.size(), 39u) << narrow;
-  EXPECT_NE(narrow.find("/0:07"), std::string::npos) << narrow;  // the time stays,
-  EXPECT_NE(narrow.find("ord 0/4"), std::string::npos) << narrow;  // the position too,
-  EXPECT_EQ(narrow.find("L#"), std::string::npos) << narrow;  // the meter went first
+  const std::string narrow = "0:0?.?/0:07 ord 0/4 row ??";
+  EXPECT_EQ(masked(run.wait_for_line(narrow, mark + 1), narrow), narrow);
   run.type("q");
   EXPECT_EQ(run.finish(), 0);
 }
@@ -283,6 +344,7 @@ TEST(PlayTerminal, EveryWayOutGivesTheTerminalBackWithANewline) {
       {"Ctrl-C", "\x03", 0, 128 + SIGINT},
       {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
       {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+      {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT},
       {"the song's end", "", 0, 0},
       {"a failed file", "", 0, 1},
   };
@@ -320,13 +382,141 @@ TEST(PlayTerminal, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
     return done();
   };
   EXPECT_TRUE(wait_until([&] { return run.mode_restored(); }));  // given back while stopped
+  const std::string before = run.status_lines().back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // stopped: the song waits
   run.signal(SIGCONT);
   EXPECT_TRUE(wait_until([&] { return !run.echoing(); }));  // raw again once it goes on
   const size_t mark = run.output().size();
   ASSERT_TRUE(run.wait_for("\x1b[K", mark)) << run.output().substr(mark);  // still playing
+  // It goes on where it stopped: no more than the time since continuing
+  // (well under the 1.5 s it was stopped) has passed in the song.
+  const std::string after = run.status_lines(mark).front();
+  const auto seconds = [](const std::string& line) {
+    const std::string time = shown_time(line, "stop");
+    return std::stod(time.substr(2, 4)) + 60 * std::stod(time.substr(0, 1));
+  };
+  EXPECT_LT(seconds(after) - seconds(before), 0.8) << before << "\n" << after;
   run.type("q");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_TRUE(run.mode_restored());
+}
+
+// h shows the keys above the status line, and the song plays on.
+TEST(PlayTerminal, HelpKeyShowsTheKeysWithoutLosingTheSong) {
+  const std::string song = write_song("help", "help", 4);
+  TerminalRun run({song}, 80);
+  ASSERT_TRUE(run.wait_for("ord 0/4 pat 0 row 08")) << run.output();  // 0.96 s in
+  size_t mark = run.output().size();
+  run.type("h");
+  ASSERT_TRUE(run.wait_for("keys: space pause/resume", mark)) << run.output().substr(mark);
+  mark = run.output().find("keys: space", mark);
+  ASSERT_TRUE(run.wait_for("ord 1/4", mark)) << run.output().substr(mark);  // still playing, onwards
+  const std::string after = run.status_lines(mark).front();
+  EXPECT_GE(shown_time(after, "help"), std::string("0:00.9")) << after;  // not started again
+  run.type("?q");
+  EXPECT_EQ(run.finish(), 0);
+}
+
+// After the last pass the line shows the end of the song, not the start of
+// a pass that is not played.
+TEST(PlayTerminal, TheLastLineAfterLoopsReadsTheEnd) {
+  const std::string song = write_song("loops", "loops", 1, true);
+  TerminalRun run({"--loop=2", song}, 80);
+  EXPECT_EQ(run.finish(), 0);
+  const std::vector<std::string> lines = run.status_lines();
+  ASSERT_FALSE(lines.empty()) << run.output();
+  EXPECT_EQ(lines.back().rfind("loops 0:00.2/0:00.2 ", 0), 0u) << lines.back();
+}
+
+// A render into a file shows its progress on stderr when that is a
+// terminal, and clears it at the end; -q shows none.
+TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
+  const std::string song = write_song("progress", "progress", 4);
+  const std::string out = testing::TempDir() + "terminal_progress.flac";
+  TerminalRun run({"-o", out, "--seconds", "600", song}, 80);
+  EXPECT_EQ(run.finish(30000), 0);
+  const std::string& output = run.output();
+  const size_t first = output.find("\rprogress  ");
+  ASSERT_NE(first, std::string::npos) << output;
+  const std::string line = output.substr(first + 1, output.find("\x1b[K", first) - first - 1);
+  EXPECT_EQ(line.rfind("progress  ", 0), 0u) << line;
+  EXPECT_NE(line.find("%  "), std::string::npos) << line;
+  EXPECT_NE(line.find("/10:00  "), std::string::npos) << line;
+  EXPECT_EQ(line.back(), 'x') << line;  // the speed, times real time
+  EXPECT_GE(output.size(), 4u);
+  EXPECT_EQ(output.substr(output.size() - 4), "\r\x1b[K");  // cleared: nothing is left on the line
+
+  // Several songs into a directory: one line for them all.
+  const std::string folder = testing::TempDir() + "terminal_progress";
+  std::filesystem::create_directories(folder);
+  TerminalRun shelf({"-j", "2", "-o", folder, "--seconds", "600", song, write_song("progress_b", "b", 2),
+                     write_song("progress_c", "c", 3)}, 80);
+  EXPECT_EQ(shelf.finish(30000), 0);
+  const size_t shelf_line = shelf.output().find("/3 songs  ");
+  ASSERT_NE(shelf_line, std::string::npos) << shelf.output();
+  EXPECT_NE(shelf.output().find(" rendered  ", shelf_line), std::string::npos) << shelf.output();
+  EXPECT_EQ(shelf.output().substr(shelf.output().size() - 4), "\r\x1b[K");
+
+  TerminalRun quiet({"-q", "-o", out, "--seconds", "60", song}, 80);
+  EXPECT_EQ(quiet.finish(30000), 0);
+  EXPECT_EQ(quiet.output(), "");
+}
+
+// , and . seek 5 s back and forward, < and > 30 s; the time shown follows
+// to where the song is heard.
+TEST(PlayTerminal, KeysSeekByTime) {
+  const std::string song = write_song("seek", "seek", 32);  // 61.44 s
+  TerminalRun run({song}, 100);
+  ASSERT_TRUE(run.wait_for("seek 0:00.")) << run.output();
+  const auto seconds = [](const std::string& line) {
+    const std::string time = shown_time(line, "seek");
+    return std::stod(time.substr(0, time.find(':'))) * 60 + std::stod(time.substr(time.find(':') + 1));
+  };
+  // Types the key, then waits for a line whose time lies within [from, to).
+  const auto seek = [&](const char* key, double from, double to) {
+    const size_t mark = run.output().size();
+    run.type(key);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+      run.wait_for("\x1b[K", run.output().size(), 100);
+      for (const std::string& line : run.status_lines(mark))
+        if (seconds(line) >= from && seconds(line) < to) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seek(".", 5, 6.5)) << run.status_lines().back();
+  EXPECT_TRUE(seek(">", 35, 37)) << run.status_lines().back();
+  EXPECT_NE(run.status_lines().back().find("ord 18/32"), std::string::npos) << run.status_lines().back();
+  EXPECT_TRUE(seek("<", 5, 8)) << run.status_lines().back();
+  EXPECT_TRUE(seek(",", 0, 3.5)) << run.status_lines().back();
+  EXPECT_TRUE(seek(",", 0, 1.5)) << run.status_lines().back();  // before the start: the start
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
+}
+
+// 1..9 and 0 mute and unmute channels 1..10, ! unmutes all; the line names
+// the muted ones last, where room is left.
+TEST(PlayTerminal, NumberKeysMuteChannels) {
+  const std::string song = write_song("channels", "channels", 4);
+  TerminalRun run({song}, 120);
+  ASSERT_TRUE(run.wait_for("L#")) << run.output();
+  size_t mark = run.output().size();
+  run.type("1");
+  ASSERT_TRUE(run.wait_for(" mute 1\x1b[K", mark)) << run.output().substr(mark);
+  // The one tone is on channel 1: muted, the meter falls to nothing.
+  ASSERT_TRUE(run.wait_for("L---------------- R---------------- ", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  run.type("23");
+  ASSERT_TRUE(run.wait_for(" mute 1-3\x1b[K", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  run.type("20");  // the song has 4 channels: 10 is none of them
+  ASSERT_TRUE(run.wait_for(" mute 1,3\x1b[K", mark)) << run.output().substr(mark);
+  mark = run.output().size();
+  run.type("!");
+  ASSERT_TRUE(run.wait_for("L#", mark)) << run.output().substr(mark);
+  EXPECT_EQ(run.status_lines(mark).back().find("mute"), std::string::npos);
+  run.type("q");
+  EXPECT_EQ(run.finish(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -85,8 +86,8 @@ TEST(PlayProgram, TicksDumpHasAHeaderThenOneLinePerChannelAfterEachTick) {
 }
 
 // BPM 65535 on 32 channels: one tick a frame, 32 lines a tick, about 70 MB
-// of dump a second. The dump stops at its limit, after a whole tick, with a
-// message; --ticks-limit raises the limit or lifts it.
+// of dump a second. A dump that reaches its limit is given up, with a
+// message, and leaves no file; --ticks-limit raises the limit or lifts it.
 TEST(PlayProgram, TicksDumpStopsAtItsLimit) {
   XmModule m;
   m.channels = 32;
@@ -114,16 +115,16 @@ TEST(PlayProgram, TicksDumpStopsAtItsLimit) {
     ProgramRun r = run_program(play_exe + " --ticks " + path + " " + c.arguments + " " + module_path);
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
-    if (c.status == 2) continue;
+    if (c.status != 0) {
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.arguments << ": no part of a dump is left";
+      continue;
+    }
     const std::vector<uint8_t> dump = read_file(path);
     const std::string text(dump.begin(), dump.end());
     EXPECT_LE(dump.size(), c.largest) << c.arguments;
     ASSERT_FALSE(dump.empty()) << c.arguments;
     EXPECT_EQ(dump.back(), '\n') << c.arguments;
     EXPECT_EQ((count_lines(text) - 1) % 32, 0u) << c.arguments << ": the header, then whole ticks";
-    if (c.status == 1) {
-      EXPECT_GT(dump.size(), c.largest - 32 * 100) << "the dump stops at the tick that did not fit";
-    }
   }
 }
 
@@ -192,7 +193,7 @@ TEST(PlayProgram, WavHoldsTheWholeSongOnceOrWithItsLoops) {
     EXPECT_EQ(read_file(out).size(), 44 + 4 * c.frames) << c.options;
   }
   ProgramRun endless = run_program(play_exe + " --wav " + out + " --loop " + song_path);
-  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.status, 2);
   EXPECT_NE(endless.output.find("without end"), std::string::npos) << endless.output;
 }
 
