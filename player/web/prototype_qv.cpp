@@ -47,6 +47,7 @@ qv_song* qv_open_memory(const void* data, size_t size, const qv_options* options
   song->end_frame = uint64_t{player_song_length_ms()} * 44100 / 1000 * (song->passes < 0 ? 1 : song->passes);
   if (song->passes < 0) song->end_frame = UINT64_MAX;
   song->title = player_get_title();
+  while (!song->title.empty() && song->title.back() == ' ') song->title.pop_back();
   song->info.title = song->title.c_str();
   song->info.tracker = "";
   song->info.channels = 0;
