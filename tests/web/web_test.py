@@ -494,7 +494,8 @@ class FromTheDisk(unittest.TestCase):
 class EmbeddingPage(WebTest):
     def test_the_page_of_docs_web_md_plays_a_song(self):
         # The minimal embedding page of docs/web.md, beside the module's files, on a plain server.
-        doc = open(os.path.join(source_dir, 'docs', 'web.md'), encoding='utf-8').read()
+        with open(os.path.join(source_dir, 'docs', 'web.md'), encoding='utf-8') as f:
+            doc = f.read()
         example = doc.split('```html\n', 1)[1].split('```', 1)[0]
         folder = os.path.join(self.work, 'embed')
         os.makedirs(folder)
