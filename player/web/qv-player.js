@@ -214,6 +214,8 @@ export class QuintavellPlayer extends EventTarget {
     const capture = this.captureFrames || 0;
     this.captureFrames = 0;
     const reply = await this.ask({type: 'seek', ms: Math.max(0, ms), capture});
+    // Back inside a song that had ended: it waits there, paused.
+    if (reply.landed && this.state === 'ended') this.state = 'paused';
     return reply.landed;
   }
 

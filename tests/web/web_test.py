@@ -261,6 +261,8 @@ class PlayerPage(WebTest):
             with self.subTest(isolated=isolated):
                 page = self.player(origin=origin)
                 self.assertEqual(page.evaluate('window.crossOriginIsolated'), isolated)
+                controls = 'document.getElementById("pause").getBoundingClientRect().top'
+                before = page.evaluate(controls)
                 page.evaluate('document.getElementById("demo").click()')
                 self.assertTrue(page.wait_for('window.quintavell.title === "Neon Drift"', 10))
                 # No gesture yet: the browser holds the sound back, and the page says so.
@@ -273,6 +275,7 @@ class PlayerPage(WebTest):
                 self.assertEqual(status['length'], 81711)
                 self.assertIn('/ 1:21.7', self.text(page, 'clock'))
                 self.assertEqual(self.text(page, 'notice'), '')
+                self.assertEqual(page.evaluate(controls), before, 'the controls moved when the song started')
                 self.assertEqual(page.evaluate('document.title'), 'Neon Drift · QUINTAVELL player')
                 self.assertEqual(page.exceptions(), [])
 
