@@ -235,8 +235,8 @@ class PlayerPage(WebTest):
         cls.plain.server_close()
         super().tearDownClass()
 
-    def player(self, query='', origin=None):
-        page = self.browser.open(f'{origin or self.plain_origin}/player.html?rate=44100{query}')
+    def player(self, query='', origin=None, rate=44100):
+        page = self.browser.open(f'{origin or self.plain_origin}/player.html?rate={rate}{query}')
         self.assertTrue(page.wait_for('window.quintavell && window.quintavell.ready', 30), 'the page never got ready')
         return page
 
@@ -257,14 +257,17 @@ class PlayerPage(WebTest):
         return wav_frames(read(out))
 
     def test_the_demo_plays_with_and_without_the_isolation_headers(self):
-        for origin, isolated in ((self.plain_origin, False), (self.origin, True)):
-            with self.subTest(isolated=isolated):
-                page = self.player(origin=origin)
+        # Without the headers, with them, and at the rate most sound cards run at.
+        for origin, isolated, rate in ((self.plain_origin, False, 44100), (self.origin, True, 44100),
+                                       (self.plain_origin, False, 48000)):
+            with self.subTest(isolated=isolated, rate=rate):
+                page = self.player(origin=origin, rate=rate)
                 self.assertEqual(page.evaluate('window.crossOriginIsolated'), isolated)
                 controls = 'document.getElementById("pause").getBoundingClientRect().top'
                 before = page.evaluate(controls)
                 page.evaluate('document.getElementById("demo").click()')
                 self.assertTrue(page.wait_for('window.quintavell.title === "Neon Drift"', 10))
+                self.assertEqual(page.evaluate('player.context.sampleRate'), rate)
                 # No gesture yet: the browser holds the sound back, and the page says so.
                 self.assertIn('Click', self.text(page, 'notice'))
                 self.assertEqual(page.evaluate('window.quintavell.time'), 0)
@@ -272,7 +275,7 @@ class PlayerPage(WebTest):
                 self.assertTrue(page.wait_for('window.quintavell.time > 1500', 10), 'the song time does not move')
                 status = self.status(page)
                 self.assertGreater(status['level'], 0)
-                self.assertEqual(status['length'], 81711)
+                self.assertAlmostEqual(status['length'], 81711, delta=20)  # a tick is 18.5 ms
                 self.assertIn('/ 1:21.7', self.text(page, 'clock'))
                 self.assertEqual(self.text(page, 'notice'), '')
                 self.assertEqual(page.evaluate(controls), before, 'the controls moved when the song started')
