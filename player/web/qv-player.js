@@ -68,7 +68,7 @@ export class QuintavellPlayer extends EventTarget {
     this.gain = null;
     this.song = null;          // {info, patterns} of the loaded song
     this.state = 'empty';      // 'empty', 'loading', 'paused', 'playing', 'ended'
-    this.last = null;          // the last position report
+    this.reports = [];         // position reports not yet heard, and the last one heard
     this.requests = new Map(); // id -> {resolve, reject} of the worklet's answers
     this.nextId = 1;
     this.capture = null;
@@ -113,9 +113,14 @@ export class QuintavellPlayer extends EventTarget {
     };
     switch (message.type) {
       case 'ready': answer(true); break;
-      case 'loaded': case 'failed': case 'seeked': case 'speed': answer(message); break;
+      case 'loaded': case 'seeked':
+        this.reports = [];
+        answer(message);
+        break;
+      case 'failed': case 'speed': answer(message); break;
       case 'position':
-        this.last = message;
+        this.reports.push(message);
+        if (this.reports.length > 256) this.reports.shift();
         this.dispatchEvent(new CustomEvent('position', {detail: message}));
         break;
       case 'ended':
@@ -151,7 +156,7 @@ export class QuintavellPlayer extends EventTarget {
   async load(source) {
     this.state = 'loading';
     this.song = null;
-    this.last = null;
+    this.reports = [];
     let reply;
     try {
       const [bytes] = await Promise.all([bytesOf(source), this.start()]);
@@ -246,8 +251,34 @@ export class QuintavellPlayer extends EventTarget {
     if (this.node) this.node.port.postMessage({type: 'channel', channel, volume});
   }
 
-  // The song time in milliseconds of the last block rendered.
-  get position() { return this.last ? this.last.ms : 0; }
+  // The context time being heard: what the output plays now.
+  heardTime() {
+    const context = this.context;
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : {};
+    if (stamp.contextTime > 0) return stamp.contextTime;
+    return context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
+  }
+
+  // The last position report of the sound being heard: the worklet renders
+  // ahead of the output by the output's latency, and the rows and levels
+  // shown should be those one hears.
+  // Paused or ended, it is the last one rendered, where the song goes on.
+  get last() {
+    if (this.reports.length > 1 && this.state !== 'playing') this.reports.splice(0, this.reports.length - 1);
+    if (this.reports.length > 1) {
+      const heard = this.heardTime();
+      let i = 0;
+      while (i + 1 < this.reports.length && this.reports[i + 1].at <= heard) ++i;
+      if (i) this.reports.splice(0, i);
+    }
+    return this.reports[0] || null;
+  }
+
+  // The song time in milliseconds of the sound being heard.
+  get position() {
+    const last = this.last;
+    return last ? last.ms : 0;
+  }
   // One pass of the song in milliseconds (0: unknown).
   get duration() { return this.song ? this.song.info.length : 0; }
   // What the song's file holds: title, tracker, channels, orders,
@@ -273,7 +304,7 @@ export class QuintavellPlayer extends EventTarget {
   unload() {
     if (this.node) this.node.port.postMessage({type: 'unload'});
     this.song = null;
-    this.last = null;
+    this.reports = [];
     this.state = 'empty';
     this.suspendSoon();
   }

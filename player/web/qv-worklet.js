@@ -214,8 +214,10 @@ class QuintavellPlayerProcessor extends AudioWorkletProcessor {
       qv.qv_web_channels(this.song, this.channels, this.channelRecords);
       channels.set(new Int32Array(this.memory, this.channelRecords, this.channels * 7));
     }
+    // `at`: the context time at which the last frame rendered is heard,
+    // before the output's own latency.
     this.port.postMessage({
-      type: 'position', frame: Number(view.getBigUint64(at, true)), ms: Number(view.getBigUint64(at + 8, true)),
+      type: 'position', at: currentTime + this.renderedInBlock / sampleRate, frame: Number(view.getBigUint64(at, true)), ms: Number(view.getBigUint64(at + 8, true)),
       pass: view.getInt32(at + 16, true), order: view.getInt32(at + 20, true), pattern: view.getInt32(at + 24, true),
       row: view.getInt32(at + 28, true), tick: view.getInt32(at + 32, true), speed: view.getInt32(at + 36, true),
       bpm: view.getInt32(at + 40, true), levelLeft: view.getInt32(at + 44, true),
@@ -223,6 +225,8 @@ class QuintavellPlayerProcessor extends AudioWorkletProcessor {
     }, [channels.buffer]);
     this.sinceReport = 0;
   }
+  // Frames rendered in the block being processed (0 outside process()).
+  renderedInBlock = 0;
 
   end() {
     this.playing = false;
@@ -263,11 +267,13 @@ class QuintavellPlayerProcessor extends AudioWorkletProcessor {
         if (this.capture.filled === this.capture.values.length) this.finishCapture();
       }
       this.sinceReport += got;
+      this.renderedInBlock = got;
       if (this.sinceReport >= REPORT_FRAMES) this.report();
       if (got < frames) {
         this.report();
         this.end();
       }
+      this.renderedInBlock = 0;
     });
     return true;
   }
