@@ -189,9 +189,18 @@ class IntroPage(WebTest):
         self.assertEqual(page.evaluate('QuintavellPage.framesShown'), 0)
 
 
+class PlainHandler(QuietHandler):
+    """Files as they are, with no headers of ours; the paths asked for are kept."""
+
+    def do_GET(self):
+        self.server.asked.append(self.path.split('?', 1)[0])
+        super().do_GET()
+
+
 def plain_server(directory):
     """A server that sends no cross-origin isolation headers, as most static hosts."""
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(QuietHandler, directory=directory))
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(PlainHandler, directory=directory))
+    server.asked = []
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -281,6 +290,7 @@ class PlayerPage(WebTest):
                 self.assertEqual(page.evaluate(controls), before, 'the controls moved when the song started')
                 self.assertEqual(page.evaluate('document.title'), 'Neon Drift · QUINTAVELL player')
                 self.assertEqual(page.exceptions(), [])
+        self.assertNotIn('/favicon.ico', self.plain.asked)
 
     def test_paused_the_time_stands_and_nothing_is_drawn(self):
         page = self.player('&song=music.xm')
@@ -345,6 +355,12 @@ class PlayerPage(WebTest):
         page.press('KeyN', 'n', 78)
         self.assertTrue(page.wait_for('window.quintavell.current === 1', 5))
         page.press('KeyP', 'p', 80)
+        self.assertTrue(page.wait_for('window.quintavell.current === 0', 5))
+        # Shuffled, the next is another entry (of two, the other one).
+        page.evaluate('document.getElementById("shuffle").click()')
+        page.press('KeyN', 'n', 78)
+        self.assertTrue(page.wait_for('window.quintavell.current === 1', 5))
+        page.press('KeyN', 'n', 78)
         self.assertTrue(page.wait_for('window.quintavell.current === 0', 5))
         # Removing the entry that plays plays the next; clear empties the queue and stops.
         page.evaluate('document.querySelectorAll("#queue .remove")[0].click()')
