@@ -479,7 +479,7 @@ class PlayerPage(WebTest):
         self.assertTrue(page.wait_for('window.quintavell.time > 2000', 10))
         self.assertEqual(page.evaluate('document.querySelectorAll("#meters .channel").length'), 9)
         self.assertTrue(page.wait_for('Array.from(document.querySelectorAll("#meters .bar"))'
-                                      '.some((bar) => parseFloat(bar.style.height) > 0)', 5), 'no channel level')
+                                      '.some((bar) => bar.style.transform !== "scaleY(0)")', 5), 'no channel level')
         row = page.evaluate('document.querySelector("#rows .now").textContent')
         self.assertRegex(row, r'^[0-9A-F]{2} │ ')
         self.assertEqual(row.count('│'), 9)
