@@ -56,7 +56,7 @@ struct Song;
 using SongTickHook = void (*)(void* user, const Song& song, uint64_t frames_before, int32_t tick_before);
 
 // What the song has played in its current pass, to tell where the pass ends
-// (see song_flow.h): a bit for each row played outside every pattern loop,
+// (see SongFlow below): a bit for each row played outside every pattern loop,
 // and the hashes of the loop states of rows played inside one.
 struct PlayedRows {
   uint8_t* bits;        // from the private heap; null when the song keeps no record
@@ -211,9 +211,9 @@ void song_clear_played(Song& song);
 // mixing, for two passes (or up to the limits), and keeps the course in
 // song.flow: the row pass of every row's first tick, its effects included,
 // and the tick count of the later ticks. The song
-// itself is not touched (the device may be playing it). False when memory
-// for the copy's record of played rows cannot be had (the flow then says the
-// song does not end).
+// itself is not touched (the device may be playing it); the copy lives in
+// heaps of its own, released at the end. False when memory for it cannot be
+// had (the flow then says the song does not end).
 bool song_measure(Song& song);
 
 // Renders the next 1024 frames into `out` (2048 values) and records the
