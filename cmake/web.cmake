@@ -10,9 +10,18 @@
 # Static data starts at 64 KB (GLOBAL_BASE): as on Windows, where the lowest
 # 64 KB are never mapped, no pointer is below 0x10000, and the integer
 # resource names (MAKEINTRESOURCE) stay apart from every string.
-add_compile_options(-pthread -ffp-contract=off
+#
+# QUINTAVELL_WEB_THREADS=OFF is the player page's own build: the same sources
+# without threads, for a page that any static server can serve. The build with
+# threads makes it as a build of its own (player/web/CMakeLists.txt), since
+# code compiled for threads and code without them cannot share a program.
+option(QUINTAVELL_WEB_THREADS "compile for emscripten's threads (off: the player page's build)" ON)
+add_compile_options(-ffp-contract=off
                     "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/posix/web/library_gaps.h")
-add_link_options(-pthread)
+if(QUINTAVELL_WEB_THREADS)
+  add_compile_options(-pthread)
+  add_link_options(-pthread)
+endif()
 
 set(QUINTAVELL_WEB_DIR ${PROJECT_SOURCE_DIR}/platform/posix/web)
 

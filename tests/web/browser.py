@@ -204,15 +204,39 @@ class Page:
                 return value
             time.sleep(0.1)
 
-    def press(self, code, key, virtual_key):
-        """A key pressed and released, as the keyboard gives it."""
-        for kind in ('rawKeyDown', 'keyUp'):
-            self.command('Input.dispatchKeyEvent', type=kind, code=code, key=key,
-                         windowsVirtualKeyCode=virtual_key)
+    def press(self, code, key, virtual_key, shift=False):
+        """A key pressed and released, as the keyboard gives it (with Shift held)."""
+        modifiers = 8 if shift else 0
+        for kind in ('rawKeyDown', 'char', 'keyUp'):
+            if kind == 'char' and len(key) != 1:
+                continue
+            self.command('Input.dispatchKeyEvent', type=kind, code=code, key=key, text=key if kind == 'char' else '',
+                         windowsVirtualKeyCode=virtual_key, modifiers=modifiers)
 
     def click(self, x, y):
         for kind in ('mousePressed', 'mouseReleased'):
             self.command('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
+
+    def drag(self, points):
+        """The mouse pressed at the first point, moved through the others and released at the last."""
+        (x, y), rest = points[0], points[1:]
+        self.command('Input.dispatchMouseEvent', type='mousePressed', x=x, y=y, button='left', clickCount=1)
+        for x, y in rest:
+            self.command('Input.dispatchMouseEvent', type='mouseMoved', x=x, y=y, button='left', buttons=1)
+        self.command('Input.dispatchMouseEvent', type='mouseReleased', x=x, y=y, button='left', clickCount=1)
+
+    def set_viewport(self, width, height, mobile=False, scale=1):
+        """The page laid out as on a screen of width x height CSS pixels (a phone's when mobile)."""
+        self.command('Emulation.setDeviceMetricsOverride', width=width, height=height,
+                     deviceScaleFactor=scale, mobile=mobile)
+        if mobile:
+            self.command('Emulation.setTouchEmulationEnabled', enabled=True)
+
+    def exceptions(self):
+        """The uncaught exceptions and unhandled rejections the page has had so far."""
+        self.evaluate('0')  # reads what DevTools has sent meanwhile
+        return [event['params']['exceptionDetails'] for event in self.browser.events
+                if event.get('method') == 'Runtime.exceptionThrown' and event.get('sessionId') == self.session]
 
     def choose_files(self, selector, paths):
         """Gives the file chooser these files, as the user's choice does."""

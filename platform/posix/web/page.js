@@ -205,13 +205,17 @@ const QuintavellPage = (() => {
 
     controls,
 
-    // Without cross-origin isolation the program's threads cannot start:
-    // what to tell the user then, or '' when the page can run.
+    // What to tell the visitor when the program cannot run here, or '' when
+    // it can: a page from the disk gets no WebAssembly, and without
+    // cross-origin isolation the program's threads cannot start.
     unableToRun() {
+      if (location.protocol === 'file:') {
+        return 'This page must be served: run tools/web/serve.py build-web and open http://127.0.0.1:8000/.';
+      }
       if (window.crossOriginIsolated) return '';
-      return 'This page needs a server that sends the cross-origin isolation headers ' +
-             '(Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy), for example ' +
-             'tools/web/serve.py; opened from the disk or another server it cannot run.';
+      return 'The intro runs only where its web server sends two headers (cross-origin isolation) ' +
+             'that its threads need, and this one does not. Serve the folder with tools/web/serve.py, ' +
+             'which sends them, or play the music on player.html, which runs from any server.';
     },
   };
   return page;
