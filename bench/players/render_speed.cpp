@@ -1,9 +1,10 @@
 // Offline render speed: our player against the peer players (when built with
 // them), each rendering the same songs for the same length of sound at each
 // of the rates, 16-bit stereo, linear interpolation, into memory, in pieces
-// of our block size. Each song is loaded from memory and rendered once
-// through, as long as our player says one pass lasts (two minutes for a
-// song that never comes back to where it has been). The time counted is the
+// of our block size. Each song is opened from memory and rendered once
+// through, as long as our qv_length_ms says one pass lasts (two minutes for
+// a song that never comes back to where it has been); ours through the
+// public calls, qv_open_memory and qv_render_s16. The time counted is the
 // rendering thread's CPU time.
 //
 // Usage: bench_players [benchmark flags] [--forms=NAME] [--rates=R,R...] SONG.xm...
@@ -26,24 +27,24 @@
 #include <string>
 #include <vector>
 
+#include <quintavell/quintavell.h>
+
 #include "player/block_conversion.h"
 #include "player/mixer_forms.h"
-#include "player/module.h"
-#include "player/player.h"
 
 #if QUINTAVELL_HAVE_PEERS
 #include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
 #endif
 
-using namespace player;
+using namespace player;  // the forms, which the public calls do not choose
 
 namespace {
 
 constexpr double fallback_seconds = 120;  // for a song without an end
 constexpr int chunk_frames = 1024;        // every player renders in pieces of our block size
 
-struct Song {
+struct SongFile {
   std::string name;  // the file name without its extension
   std::vector<uint8_t> bytes;
   double seconds;    // of sound, once through
@@ -52,7 +53,7 @@ struct Song {
 
 // One song at one rate: what a renderer is handed.
 struct Job {
-  const Song* song;
+  const SongFile* song;
   int32_t rate;
   int64_t frames;  // seconds x rate, rounded up to whole pieces
 };
@@ -68,37 +69,42 @@ int16_t chunk[chunk_frames * 2];
 // benchmark knows of it: the rates it renders at, a song's channels and one
 // pass's length, and one render from memory.
 
-// The program-wide calls render at their one rate only; at any other the
-// benchmark leaves our player out (the table shows n/a).
-bool ours_renders_at(int32_t rate) { return rate == PLAYER_FRAME_RATE; }
-
-// The channels and seconds of one pass; false when the song does not load.
-bool ours_measure(Song* song) {
-  const bool loaded = player_load(song->bytes.data(), song->bytes.size(), PLAYER_FROM_MEMORY) != 0;
-  if (loaded) {
-    const uint32_t length_ms = player_song_length_ms();
-    song->seconds = length_ms > 0 ? length_ms / 1000.0 : fallback_seconds;
-    song->channels = module.channel_count;
-  }
-  player_stop();
-  return loaded;
+bool ours_renders_at(int32_t rate) {
+  return rate >= static_cast<int32_t>(QV_MIN_RATE) && rate <= static_cast<int32_t>(QV_MAX_RATE);
 }
 
-// Loads the song and renders its frames; false when it does not load.
+// The channels and seconds of one pass; false when the song does not open.
+bool ours_measure(SongFile* song) {
+  qv_song* opened = qv_open_memory(song->bytes.data(), song->bytes.size(), nullptr, nullptr);
+  if (opened == nullptr) return false;
+  const uint64_t length_ms = qv_length_ms(opened);
+  song->seconds = length_ms > 0 ? static_cast<double>(length_ms) / 1000.0 : fallback_seconds;
+  song->channels = qv_get_info(opened)->channels;
+  qv_close(opened);
+  return true;
+}
+
+// Opens the song at the job's rate and renders its frames (the song plays
+// without end, as the peers do, so that every player renders them all);
+// false when it does not open.
 bool render_ours(const Job& job) {
-  const Song& song = *job.song;
-  bool loaded = player_load(song.bytes.data(), song.bytes.size(), PLAYER_FROM_MEMORY) != 0;
-  for (int64_t done = 0; loaded && done < job.frames; done += chunk_frames) player_render(chunk, chunk_frames);
+  const SongFile& song = *job.song;
+  qv_options options = QV_OPTIONS_INIT;
+  options.rate = static_cast<uint32_t>(job.rate);
+  options.passes = -1;
+  qv_song* opened = qv_open_memory(song.bytes.data(), song.bytes.size(), &options, nullptr);
+  if (opened == nullptr) return false;
+  for (int64_t done = 0; done < job.frames; done += chunk_frames) qv_render_s16(opened, chunk, chunk_frames);
   benchmark::DoNotOptimize(chunk);
-  player_stop();
-  return loaded;
+  qv_close(opened);
+  return true;
 }
 
 #if QUINTAVELL_HAVE_PEERS
 int16_t* const peer_chunk = chunk;
 
 bool render_xmp(const Job& job) {
-  const Song& song = *job.song;
+  const SongFile& song = *job.song;
   xmp_context context = xmp_create_context();
   bool loaded = xmp_load_module_from_memory(context, song.bytes.data(), static_cast<long>(song.bytes.size())) == 0;
   if (loaded) {
@@ -115,7 +121,7 @@ bool render_xmp(const Job& job) {
 }
 
 bool render_openmpt(const Job& job) {
-  const Song& song = *job.song;
+  const SongFile& song = *job.song;
   openmpt_module* song_module = openmpt_module_create_from_memory2(song.bytes.data(), song.bytes.size(), nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
   if (song_module == nullptr) return false;
@@ -158,7 +164,7 @@ const Player players[] = {
 #endif
 };
 
-std::vector<Song> songs;
+std::vector<SongFile> songs;
 
 // The forms from the narrowest to the widest vectors; the portable block
 // conversion counts as the scalar form.
@@ -237,7 +243,7 @@ int main(int argc, char** argv) {
   }
   songs.reserve(static_cast<size_t>(argc - 1));
   for (int i = 1; i < argc; ++i) {
-    Song song{std::filesystem::path(argv[i]).stem().string(), read_file(argv[i]), fallback_seconds, 0};
+    SongFile song{std::filesystem::path(argv[i]).stem().string(), read_file(argv[i]), fallback_seconds, 0};
     if (song.bytes.empty()) {
       std::fprintf(stderr, "bench_players: cannot read %s\n", argv[i]);
       return 1;
@@ -248,7 +254,7 @@ int main(int argc, char** argv) {
   for (const Player& player : players)
     for (int32_t rate : rates) {
       if (!player.renders_at(rate)) continue;
-      for (const Song& song : songs) {
+      for (const SongFile& song : songs) {
         const int64_t pieces = static_cast<int64_t>(std::ceil(song.seconds * rate / chunk_frames));
         const Job job{&song, rate, pieces * chunk_frames};
         benchmark::RegisterBenchmark(
