@@ -124,6 +124,77 @@ AVX512 inline PassGains ramp_gains(__m128* g, __m128 change) {
   return {four_pairs(at), four_pairs(at + 8)};
 }
 
+// A ramp's gains without the chain of adds, which takes a pass sixteen
+// times an add's latency. Between powers of two every float is a multiple of
+// the same unit, and each add of change rounds the same way, so that the
+// gains lie on a line: the gain at the line's start plus k times the first
+// step. Each pass works out its gains from the line at once, and the gain
+// before each of them from the line too, and takes the line's gains only
+// when every one is, bit for bit, the one before it plus change, as the
+// portable loop makes it: then each is what the chain of adds gives. A pass
+// where one is not (the gains cross a power of two, or a step rounds to
+// even) adds one by one, and a new line starts after it.
+struct RampLine {
+  __m512 base;    // the left-right pair at the line's first frame, eight times
+  __m512 slope;   // its first step, (base + change) - base
+  __m512 change;  // change, eight times
+  __m512 first;   // each float's frame counted from the line's first frame: frames 0-7 of the next pass
+  __m512 second;  // frames 8-15
+  __m512 last;    // the gains of frames 8-15 of the last pass taken from the line
+  __mmask16 unchecked;  // the line's first frame, which no add leads to, in the next pass; else 0
+};
+
+AVX512 inline __m512 eight_pairs(__m128 pair) {
+  long long bits;
+  std::memcpy(&bits, &pair, sizeof bits);
+  return _mm512_castsi512_ps(_mm512_set1_epi64(bits));
+}
+
+AVX512 inline RampLine ramp_line(__m128 g, __m128 change) {
+  const __m512 base = eight_pairs(g);
+  const __m512 change8 = eight_pairs(change);
+  return {base,
+          _mm512_sub_ps(_mm512_add_ps(base, change8), base),
+          change8,
+          _mm512_setr_ps(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
+          _mm512_setr_ps(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15),
+          base,
+          0x3};
+}
+
+// The line's gain for each float, at the frames `at` counted from its start.
+AVX512 inline __m512 on_line(const RampLine& l, __m512 at) { return _mm512_add_ps(l.base, _mm512_mul_ps(at, l.slope)); }
+
+// True, with the pass's gains, when they are the ones the adds give; false,
+// with the gain of the pass's first frame in the low half of *start, when not.
+AVX512 inline bool line_gains(RampLine* l, PassGains* pass, __m128* start) {
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512 first = on_line(*l, l->first);
+  const __m512 second = on_line(*l, l->second);
+  const __m512 first_added = _mm512_add_ps(on_line(*l, _mm512_sub_ps(l->first, one)), l->change);
+  const __m512 second_added = _mm512_add_ps(on_line(*l, _mm512_sub_ps(l->second, one)), l->change);
+  const __mmask16 first_same =
+      _mm512_cmpeq_epi32_mask(_mm512_castps_si512(first), _mm512_castps_si512(first_added)) | l->unchecked;
+  const __mmask16 second_same = _mm512_cmpeq_epi32_mask(_mm512_castps_si512(second), _mm512_castps_si512(second_added));
+  if ((first_same & second_same) != 0xFFFF) {
+    *start = _mm512_castps512_ps128(l->unchecked != 0 ? l->base : first_added);
+    return false;
+  }
+  *pass = {first, second};
+  const __m512 sixteen = _mm512_set1_ps(16.0f);
+  l->first = _mm512_add_ps(l->first, sixteen);
+  l->second = _mm512_add_ps(l->second, sixteen);
+  l->last = second;
+  l->unchecked = 0;
+  return true;
+}
+
+// The gain after the line's last frame taken, in the low half.
+AVX512 inline __m128 after_line(const RampLine& l) {
+  const __m128 high = _mm512_extractf32x4_ps(l.last, 3);
+  return _mm_add_ps(_mm_movehl_ps(high, high), _mm512_castps512_ps128(l.change));
+}
+
 template <bool ramp, bool gather>
 AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                          MixFrame change) {
@@ -141,6 +212,8 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
   long long pair;
   std::memcpy(&pair, gains, sizeof pair);
   const __m512 steady_gain = _mm512_castsi512_ps(_mm512_set1_epi64(pair));
+  RampLine line;
+  if (ramp) line = ramp_line(g, g_change);
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
     Values values;
@@ -151,11 +224,16 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
       lowest += step * lanes;
     }
     const __m512 x = interpolate(values, at.fraction);
-    const PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
+    PassGains pass = {steady_gain, steady_gain};
+    if (ramp && !line_gains(&line, &pass, &g)) {
+      pass = ramp_gains(&g, g_change);
+      line = ramp_line(g, g_change);
+    }
     add_to(out + n, _mm512_permutexvar_ps(first_eight, x), pass.first);
     add_to(out + n + 8, _mm512_permutexvar_ps(last_eight, x), pass.second);
     advance(&at, step16);
   }
+  if (ramp && line.unchecked == 0) g = after_line(line);  // the last pass took the line's gains
   if (n < frames) {
     const uint32_t left = frames - n;  // 1..15 frames: the lanes below it take part
     const __mmask16 in_run = static_cast<__mmask16>((1u << left) - 1);
