@@ -87,6 +87,31 @@ AVX512 inline Values gathered(const int16_t* data, __m512i whole, __mmask16 mask
   return {_mm512_cvtepi32_ps(first), _mm512_cvtepi32_ps(_mm512_sub_epi32(second, first))};
 }
 
+// A sample no longer than the window, as a chip song's single cycles are:
+// all its values, held in two vectors of floats from one masked load before
+// the run, each lane taking the one at its position and the one after it.
+// The words read hold the values 0 to length + 1 (and length + 2 for an odd
+// length), none beyond the three kept behind the sample: a position lies at
+// most on the length (a run stops on its boundary), and a masked load reads
+// nothing of the words it leaves out.
+struct HeldValues {
+  __m512 low;   // values 0-15
+  __m512 high;  // values 16-31
+};
+
+AVX512 inline HeldValues held_values(const Sample* s) {
+  const uint32_t words = (s->length + 1) / 2 + 1;  // at most 15: the length is at most 28
+  const __m512i raw = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << words) - 1), s->data);
+  return {_mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(raw))),
+          _mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(raw, 1)))};
+}
+
+AVX512 inline Values from_held(const HeldValues& held, __m512i whole) {
+  const __m512 first = _mm512_permutex2var_ps(held.low, whole, held.high);
+  const __m512 second = _mm512_permutex2var_ps(held.low, _mm512_add_epi32(whole, splat(1)), held.high);
+  return {first, _mm512_sub_ps(second, first)};
+}
+
 AVX512 inline __m512 interpolate(Values values, __m512i fraction) {
   const __m512 t = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(fraction, 1)), _mm512_set1_ps(mixer_fraction_unit));
   return _mm512_add_ps(values.first, _mm512_mul_ps(values.difference, t));
@@ -195,7 +220,10 @@ AVX512 inline __m128 after_line(const RampLine& l) {
   return _mm_add_ps(_mm_movehl_ps(high, high), _mm512_castps512_ps128(l.change));
 }
 
-template <bool ramp, bool gather>
+// How a run reads its values: from the window, by a gather, or from the values held.
+enum class Read { window, gather, held };
+
+template <bool ramp, Read read>
 AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                          MixFrame change) {
   const __m512i first_eight = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);  // left and right
@@ -203,7 +231,10 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
   const int16_t* data = s->data;
   Lanes at = lanes_from(q, step);
   // Near the end the window reads the last values there are (3 kept behind the sample).
-  const uint32_t last_base = gather ? 0 : s->length + 3 - window_values;
+  constexpr bool gather = read == Read::gather;
+  const uint32_t last_base = read == Read::window ? s->length + 3 - window_values : 0;
+  HeldValues held;
+  if constexpr (read == Read::held) held = held_values(s);
   uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
   const Lanes step16 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes))};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
@@ -217,7 +248,9 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
     Values values;
-    if constexpr (gather) {
+    if constexpr (read == Read::held) {
+      values = from_held(held, at.whole);
+    } else if constexpr (gather) {
       values = gathered(data, at.whole, 0xFFFF);
     } else {
       values = window(data, std::min(static_cast<uint32_t>(lowest >> 32), last_base), at.whole);
@@ -238,7 +271,9 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
     const uint32_t left = frames - n;  // 1..15 frames: the lanes below it take part
     const __mmask16 in_run = static_cast<__mmask16>((1u << left) - 1);
     Values values;
-    if constexpr (gather) {
+    if constexpr (read == Read::held) {
+      values = from_held(held, at.whole);
+    } else if constexpr (gather) {
       values = gathered(data, at.whole, in_run);
     } else {
       // Backward, the lowest frame is now the run's last; the lanes beyond the
@@ -268,15 +303,16 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
 }
 
 // Below two frames a step, forward or backward, the sixteen frames of a pass
-// lie within 31 values from the lowest one's, which the window reads.
+// lie within 31 values from the lowest one's, which the window reads. A
+// sample no longer than the window is held whole, whatever the step.
 template <bool ramp>
 AVX512 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                     MixFrame change) {
   constexpr uint64_t two_frames = uint64_t{2} << 32;
   const uint64_t stride = step >> 63 ? 0 - step : step;
-  if (stride >= two_frames || s->length + 3 < window_values)
-    return mix_read<ramp, true>(out, frames, s, q, step, gains, change);
-  return mix_read<ramp, false>(out, frames, s, q, step, gains, change);
+  if (s->length + 3 < window_values) return mix_read<ramp, Read::held>(out, frames, s, q, step, gains, change);
+  if (stride >= two_frames) return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+  return mix_read<ramp, Read::window>(out, frames, s, q, step, gains, change);
 }
 
 }  // namespace
