@@ -154,13 +154,43 @@ AVX2 inline PassGains ramp_gains(__m128* g, __m128 change) {
           _mm256_set_m128(_mm_movelh_ps(at[6], at[7]), _mm_movelh_ps(at[4], at[5]))};
 }
 
-// How a pass reads its values: from the narrow window, the wide one, or by a gather.
-enum class Read { narrow, wide, gather };
+// A sample of at most 13 frames, as a chip song's shortest cycles are: all
+// its values, held as the pairs at even distances from frame 0 and those at
+// odd ones, from one masked load before the run, each lane taking its pair
+// from them as from the wide window. The words read hold the values 0 to
+// length + 1 (and length + 2 for an odd length), none beyond the three kept
+// behind the sample: a position lies at most on the length (a run stops on
+// its boundary), and a masked load reads nothing of the words it leaves out.
+struct HeldPairs {
+  __m256i even;  // the pairs from values 0, 2, 4 ... 14
+  __m256i odd;   // from values 1, 3 ... 13 (the last lane's is never read)
+};
+
+AVX2 inline HeldPairs held_pairs(const Sample* s) {
+  const uint32_t words = (s->length + 1) / 2 + 1;  // at most 8: the length is at most 13
+  const __m256i mask = _mm256_cmpgt_epi32(splat(words), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i even = _mm256_maskload_epi32(reinterpret_cast<const int*>(s->data), mask);
+  const __m256i next = _mm256_permutevar8x32_epi32(even, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+  return {even, _mm256_or_si256(_mm256_srli_epi32(even, 16), _mm256_slli_epi32(next, 16))};
+}
+
+AVX2 inline __m256i from_held(const HeldPairs& held, __m256i whole) {
+  const __m256i pair = _mm256_srli_epi32(whole, 1);
+  const __m256i odd_lanes = _mm256_slli_epi32(whole, 31);  // the position's low bit as the sign that blendv reads
+  return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(held.even, pair)),
+                                              _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(held.odd, pair)),
+                                              _mm256_castsi256_ps(odd_lanes)));
+}
+
+// How a pass reads its values: from the narrow window, the wide one, by a
+// gather, or from the pairs held.
+enum class Read { narrow, wide, gather, held };
 
 template <Read read>
-AVX2 inline Values pass_values(const int16_t* data, uint32_t base, __m256i whole, __m256i mask) {
+AVX2 inline Values pass_values(const int16_t* data, uint32_t base, __m256i whole, __m256i mask, const HeldPairs& held) {
   if constexpr (read == Read::narrow) return narrow_window(data, base, whole);
   if constexpr (read == Read::wide) return values_of(wide_window(data, base, whole));
+  if constexpr (read == Read::held) return values_of(from_held(held, whole));
   return values_of(gather_pairs(data, whole, mask));
 }
 
@@ -174,6 +204,9 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
   Lanes at = lanes_31(q, step);
   // Near the end the windows read the last values there are (3 kept behind the sample).
   const uint32_t last_base = s->length + 3 - (read == Read::narrow ? narrow_values : wide_values);
+  HeldPairs held{};
+  if constexpr (read == Read::held) held = held_pairs(s);
+  constexpr bool no_base = read == Read::gather || read == Read::held;
   uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
   const Lanes step8 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes) >> 1)};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
@@ -185,9 +218,9 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
       _mm256_castsi256_ps(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gains))));
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
-    const uint32_t base = read == Read::gather ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
+    const uint32_t base = no_base ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
     lowest += step * lanes;
-    __m256 x = interpolate(pass_values<read>(data, base, at.whole, _mm256_set1_epi32(-1)), at.fraction);
+    __m256 x = interpolate(pass_values<read>(data, base, at.whole, _mm256_set1_epi32(-1), held), at.fraction);
     PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
     add_to(out + n, _mm256_unpacklo_ps(x, x), pass.first);
     add_to(out + n + 4, _mm256_unpackhi_ps(x, x), pass.second);
@@ -199,8 +232,8 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
     // Backward, the lowest frame is now the run's last; the lanes beyond the
     // run take whatever the window gives and are neither added nor stored.
     uint64_t tail_lowest = step >> 63 ? q + (frames - 1) * step : q + n * step;
-    const uint32_t base = read == Read::gather ? 0 : std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
-    __m256 x = interpolate(pass_values<read>(data, base, at.whole, in_run), at.fraction);
+    const uint32_t base = no_base ? 0 : std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
+    __m256 x = interpolate(pass_values<read>(data, base, at.whole, in_run, held), at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
     if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};
@@ -220,15 +253,16 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
 
 // Below two frames a step, forward or backward, the eight frames of a pass
 // lie within 15 values from the lowest one's, which the wide window reads; at
-// 6/7 frame or less within 7, which the narrow one reads.
+// 6/7 frame or less within 7, which the narrow one reads. A sample shorter
+// than the wide window is held whole, whatever the step.
 template <bool ramp>
 AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                   MixFrame change) {
   constexpr uint64_t two_frames = uint64_t{2} << 32;
   constexpr uint64_t six_frames = uint64_t{6} << 32;
   const uint64_t stride = step >> 63 ? 0 - step : step;
-  if (stride >= two_frames || s->length + 3 < wide_values)
-    return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+  if (s->length + 3 < wide_values) return mix_read<ramp, Read::held>(out, frames, s, q, step, gains, change);
+  if (stride >= two_frames) return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
   if (stride * 7 <= six_frames) return mix_read<ramp, Read::narrow>(out, frames, s, q, step, gains, change);
   return mix_read<ramp, Read::wide>(out, frames, s, q, step, gains, change);
 }
