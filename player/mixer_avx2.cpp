@@ -92,6 +92,27 @@ AVX2 inline __m256i wide_window(const int16_t* data, uint32_t base, __m256i whol
                                               _mm256_castsi256_ps(odd_lanes)));
 }
 
+constexpr uint32_t wider_values = 33;  // values the four wider loads read: 32 from the base, 32 from one on
+
+// The same when every p lies from base to base + 27, as the eight frames of
+// a pass do below four frames a step: the wide window twice, for the pairs
+// 0-7 and 8-15 from base, and each lane's pair from the half its distance
+// says.
+AVX2 inline __m256i wider_window(const int16_t* data, uint32_t base, __m256i whole) {
+  const __m256i* at = reinterpret_cast<const __m256i*>(data + base);
+  const __m256i* odd_at = reinterpret_cast<const __m256i*>(data + base + 1);
+  __m256i distance = _mm256_sub_epi32(whole, splat(base));
+  __m256i pair = _mm256_srli_epi32(distance, 1);
+  const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28));  // pair 8 and on: the sign that blendv reads
+  const __m256 even = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), pair)),
+                                       _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), pair)),
+                                       upper);
+  const __m256 odd =
+      _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(odd_at), pair)),
+                       _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(odd_at + 1), pair)), upper);
+  return _mm256_castps_si256(_mm256_blendv_ps(even, odd, _mm256_castsi256_ps(_mm256_slli_epi32(distance, 31))));
+}
+
 // Each lane's value at p and the difference to the one at p + 1.
 struct Values {
   __m256 first;
@@ -182,14 +203,15 @@ AVX2 inline __m256i from_held(const HeldPairs& held, __m256i whole) {
                                               _mm256_castsi256_ps(odd_lanes)));
 }
 
-// How a pass reads its values: from the narrow window, the wide one, by a
-// gather, or from the pairs held.
-enum class Read { narrow, wide, gather, held };
+// How a pass reads its values: from the narrow window, the wide one, the
+// wider one, by a gather, or from the pairs held.
+enum class Read { narrow, wide, wider, gather, held };
 
 template <Read read>
 AVX2 inline Values pass_values(const int16_t* data, uint32_t base, __m256i whole, __m256i mask, const HeldPairs& held) {
   if constexpr (read == Read::narrow) return narrow_window(data, base, whole);
   if constexpr (read == Read::wide) return values_of(wide_window(data, base, whole));
+  if constexpr (read == Read::wider) return values_of(wider_window(data, base, whole));
   if constexpr (read == Read::held) return values_of(from_held(held, whole));
   return values_of(gather_pairs(data, whole, mask));
 }
@@ -203,7 +225,8 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
   const int16_t* data = s->data;
   Lanes at = lanes_31(q, step);
   // Near the end the windows read the last values there are (3 kept behind the sample).
-  const uint32_t last_base = s->length + 3 - (read == Read::narrow ? narrow_values : wide_values);
+  const uint32_t last_base =
+      s->length + 3 - (read == Read::narrow ? narrow_values : read == Read::wider ? wider_values : wide_values);
   HeldPairs held{};
   if constexpr (read == Read::held) held = held_pairs(s);
   constexpr bool no_base = read == Read::gather || read == Read::held;
@@ -253,8 +276,9 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
 
 // Below two frames a step, forward or backward, the eight frames of a pass
 // lie within 15 values from the lowest one's, which the wide window reads; at
-// 6/7 frame or less within 7, which the narrow one reads. A sample shorter
-// than the wide window is held whole, whatever the step.
+// 6/7 frame or less within 7, which the narrow one reads; below four frames
+// a step within 28, which the wider one reads. A sample shorter than the
+// wide window is held whole, whatever the step.
 template <bool ramp>
 AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                   MixFrame change) {
@@ -262,7 +286,11 @@ AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, u
   constexpr uint64_t six_frames = uint64_t{6} << 32;
   const uint64_t stride = step >> 63 ? 0 - step : step;
   if (s->length + 3 < wide_values) return mix_read<ramp, Read::held>(out, frames, s, q, step, gains, change);
-  if (stride >= two_frames) return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+  if (stride >= two_frames) {
+    if (stride < 2 * two_frames && s->length + 3 >= wider_values)
+      return mix_read<ramp, Read::wider>(out, frames, s, q, step, gains, change);
+    return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+  }
   if (stride * 7 <= six_frames) return mix_read<ramp, Read::narrow>(out, frames, s, q, step, gains, change);
   return mix_read<ramp, Read::wide>(out, frames, s, q, step, gains, change);
 }
