@@ -5,7 +5,8 @@
 // steady voices, which the vector forms read from a narrower window). Short
 // loops: steady voices on a loop of 48 frames, a run of about 35 frames
 // between boundaries, as in songs with short chip-like loops, where the work
-// for each run counts as much as the frames.
+// for each run counts as much as the frames; and the same voices silent, as
+// the voices a note has left behind go on in their loops.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,7 +31,7 @@ constexpr uint32_t sample_frames = 4096;
 constexpr int stretch_frames = 1024;  // one output block
 constexpr int ramp_frames = 128;      // a stretch that one ramp fills
 
-enum class Gains { steady, slow, ramping, silent, short_loops };
+enum class Gains { steady, slow, ramping, silent, short_loops, silent_short_loops };
 
 constexpr uint32_t short_loop_frames = 48;
 
@@ -47,16 +48,18 @@ Sample* looped_sample(uint32_t loop_frames) {
 
 void set_up(int sounding, Gains gains) {
   std::fill(std::begin(song.voices), std::end(song.voices), Voice{});
-  Sample* s = looped_sample(gains == Gains::short_loops ? short_loop_frames : sample_frames - 100);
+  const bool short_loops = gains == Gains::short_loops || gains == Gains::silent_short_loops;
+  Sample* s = looped_sample(short_loops ? short_loop_frames : sample_frames - 100);
   for (int k = 0; k < sounding; ++k) {
     Voice& v = song.voices[k];
     v.index = static_cast<uint32_t>(k);
     v.sample = s;
     v.step_integer = gains == Gains::slow ? 0 : 1;
-    if (gains == Gains::short_loops) v.position = s->loop_start + static_cast<uint32_t>(k) % short_loop_frames;
+    if (short_loops) v.position = s->loop_start + static_cast<uint32_t>(k) % short_loop_frames;
     v.step_fraction = 0x5E000000u + static_cast<uint32_t>(k) * 0x10000u;  // about 1.37, a little apart
-    int32_t left = gains == Gains::silent ? 0 : 100 + k;
-    int32_t right = gains == Gains::silent ? 0 : 155 - k;
+    const bool silent = gains == Gains::silent || gains == Gains::silent_short_loops;
+    int32_t left = silent ? 0 : 100 + k;
+    int32_t right = silent ? 0 : 155 - k;
     v.target_gain_left = v.current_gain_left = v.seen_gain_left = left;
     v.target_gain_right = v.current_gain_right = v.seen_gain_right = right;
   }
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
   for (const MixerForm* form : mixer_forms())
     for (Kind kind : {Kind{"steady", Gains::steady}, Kind{"slow", Gains::slow}, Kind{"ramping", Gains::ramping},
                       Kind{"silent", Gains::silent},
-                      Kind{"short_loops", Gains::short_loops}})
+                      Kind{"short_loops", Gains::short_loops}, Kind{"silent_short_loops", Gains::silent_short_loops}})
       benchmark::RegisterBenchmark((std::string("BM_mixer_") + kind.name + "/" + form->name).c_str(), mix, form,
                                    kind.gains)
           ->Arg(1)

@@ -175,15 +175,29 @@ bool in_forward_loop(const Voice* v, const Walk& w, uint64_t q, ForwardLoop* loo
   return true;
 }
 
-// The frames of the next run; true when it ends on the loop's end.
-inline bool run_to_end(const Walk& w, const ForwardLoop& loop, uint64_t at, uint32_t remaining, uint32_t* frames) {
+// The frames of the next run; true when it ends on the loop's end. Runs
+// round a loop are nearly all of the same length, so the last run's frames
+// (*last, 0 before any) give the answer by three products known early, and
+// the division, which the next run would wait for, is only needed when the
+// length changes by more than one.
+inline bool run_to_end(const Walk& w, const ForwardLoop& loop, uint64_t at, uint32_t remaining, uint32_t* frames,
+                       uint32_t* last) {
   uint64_t distance = loop.end > at ? loop.end - at : 0;
   uint64_t distance_24 = distance >> 8;
   if (distance >= out_of_reach || distance_24 > remaining * w.reach_24) {
     *frames = remaining;
     return false;
   }
-  *frames = static_cast<uint32_t>((distance_24 + w.step_24 - 1) / w.step_24);
+  // ceil(D24 / S24) is the least f with f x S24 >= D24: last - 1, last or
+  // last + 1 when D24 lies above (last - 2) x S24 and at most (last + 1) x
+  // S24. (D24 is at most 1024 x S24 here, and a last run of two frames or
+  // more has S24 below D24 < 2^48: the products stay below 2^59.)
+  const uint64_t guess = *last;
+  if (guess >= 2 && distance_24 > (guess - 2) * w.step_24 && distance_24 <= (guess + 1) * w.step_24)
+    *frames = static_cast<uint32_t>(guess - 1 + (distance_24 > (guess - 1) * w.step_24) + (distance_24 > guess * w.step_24));
+  else
+    *frames = static_cast<uint32_t>((distance_24 + w.step_24 - 1) / w.step_24);
+  *last = *frames;
   return true;
 }
 
@@ -198,9 +212,10 @@ void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
   ForwardLoop loop;
   if (in_forward_loop(v, w, *q, &loop)) {
     uint64_t at = *q;
+    uint32_t last = 0;
     for (;;) {
       uint32_t frames;
-      bool reaches = run_to_end(w, loop, at, remaining, &frames);
+      bool reaches = run_to_end(w, loop, at, remaining, &frames, &last);
       at += w.step * frames;
       remaining -= frames;
       if (reaches) at = turn(loop, at);

@@ -20,7 +20,11 @@ namespace player {
 
 namespace {
 
-// The positions of eight frames in 32-bit halves: whole frames and fractions.
+// The positions of eight frames in 32-bit halves: whole frames and
+// fractions. In the frame loops the fractions are kept to the 31 bits that
+// the interpolation reads (the fraction >> 1): the eight-frame step's
+// fraction is a multiple of 8, so each lane's lowest bit never changes and
+// never carries, and the carry out of the 31 bits is their top bit.
 struct Lanes {
   __m256i whole;
   __m256i fraction;
@@ -28,9 +32,14 @@ struct Lanes {
 
 AVX2 inline __m256i splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 
-// Frames 0-3 and 4-7 as 64-bit positions, their halves then gathered into
-// one vector each: the shuffle takes them two frames from each half of both
-// and in the order 0 1 4 5 2 3 6 7, which the 64-bit permute puts right.
+// The lanes hold the frames in the order 0 1 4 5 2 3 6 7, so that each
+// 128-bit half's low pair and high pair are the frames that one in-lane
+// unpack puts beside their twins in the order the area holds them (frames
+// 0-3, then 4-7), with no permute across the halves. That is the order the
+// shuffle of frames 0-3 and 4-7 as 64-bit positions gives their halves in:
+// it takes two frames from each half of both.
+constexpr int lane_frames[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
 AVX2 inline Lanes lanes_from(uint64_t q, uint64_t step) {
   const __m256i first = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(q)),
                                          _mm256_setr_epi64x(0, static_cast<long long>(step),
@@ -41,18 +50,23 @@ AVX2 inline Lanes lanes_from(uint64_t q, uint64_t step) {
       _mm256_castsi256_ps(_mm256_add_epi64(first, _mm256_set1_epi64x(static_cast<long long>(4 * step))));
   constexpr int high_halves = 0xDD;  // 32-bit elements 1 and 3 of each half of both
   constexpr int low_halves = 0x88;   // elements 0 and 2
-  constexpr int frame_order = 0xD8;  // 64-bit elements 0 2 1 3
-  return {_mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low_four, high_four, high_halves)), frame_order),
-          _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low_four, high_four, low_halves)), frame_order)};
+  return {_mm256_castps_si256(_mm256_shuffle_ps(low_four, high_four, high_halves)),
+          _mm256_castps_si256(_mm256_shuffle_ps(low_four, high_four, low_halves))};
 }
 
-// Adds the eight-frame step to every lane, the fraction's carry into the whole.
+// The lanes with their fractions kept to 31 bits, as the frame loops keep them.
+AVX2 inline Lanes lanes_31(uint64_t q, uint64_t step) {
+  const Lanes l = lanes_from(q, step);
+  return {l.whole, _mm256_srli_epi32(l.fraction, 1)};
+}
+
+// Adds the eight-frame step (its fraction too kept to 31 bits) to every
+// lane, the 31-bit fraction's carry into the whole.
 AVX2 inline void advance(Lanes* l, const Lanes& step) {
-  __m256i fraction = _mm256_add_epi32(l->fraction, step.fraction);
-  // The sum wrapped where it is below the step: max(sum, step) != sum.
-  __m256i kept = _mm256_cmpeq_epi32(_mm256_max_epu32(fraction, step.fraction), fraction);  // -1: no carry
-  l->whole = _mm256_add_epi32(_mm256_add_epi32(l->whole, step.whole), _mm256_add_epi32(kept, splat(1)));  // + carry
-  l->fraction = fraction;
+  const __m256i fraction = _mm256_add_epi32(l->fraction, step.fraction);
+  const __m256i carry = _mm256_srai_epi32(fraction, 31);  // -1: carried
+  l->whole = _mm256_sub_epi32(_mm256_add_epi32(l->whole, step.whole), carry);
+  l->fraction = _mm256_and_si256(fraction, splat(0x7FFFFFFFu));
 }
 
 // The pairs data[p], data[p + 1] as 32-bit words (data[p] low) by one
@@ -78,16 +92,40 @@ AVX2 inline __m256i wide_window(const int16_t* data, uint32_t base, __m256i whol
                                               _mm256_castsi256_ps(odd_lanes)));
 }
 
+constexpr uint32_t wider_values = 33;  // values the four wider loads read: 32 from the base, 32 from one on
+
+// The same when every p lies from base to base + 27, as the eight frames of
+// a pass do below four frames a step: the wide window twice, for the pairs
+// 0-7 and 8-15 from base, and each lane's pair from the half its distance
+// says.
+AVX2 inline __m256i wider_window(const int16_t* data, uint32_t base, __m256i whole) {
+  const __m256i* at = reinterpret_cast<const __m256i*>(data + base);
+  const __m256i* odd_at = reinterpret_cast<const __m256i*>(data + base + 1);
+  __m256i distance = _mm256_sub_epi32(whole, splat(base));
+  __m256i pair = _mm256_srli_epi32(distance, 1);
+  const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(pair, 28));  // pair 8 and on: the sign that blendv reads
+  const __m256 even = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), pair)),
+                                       _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), pair)),
+                                       upper);
+  const __m256 odd =
+      _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(odd_at), pair)),
+                       _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(odd_at + 1), pair)), upper);
+  return _mm256_castps_si256(_mm256_blendv_ps(even, odd, _mm256_castsi256_ps(_mm256_slli_epi32(distance, 31))));
+}
+
 // Each lane's value at p and the difference to the one at p + 1.
 struct Values {
   __m256 first;
   __m256 difference;
 };
 
+// vpmaddwd multiplies the two 16-bit halves of each word by those of a
+// constant and adds the products into 32 bits, exactly: by (1, 0) it gives
+// the low half, by (-1, 1) the high half less the low one.
 AVX2 inline Values values_of(__m256i pairs) {
-  __m256i first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);  // sign-extended low halves
-  __m256i second = _mm256_srai_epi32(pairs, 16);
-  return {_mm256_cvtepi32_ps(first), _mm256_cvtepi32_ps(_mm256_sub_epi32(second, first))};
+  const __m256i low_half = _mm256_set1_epi32(1);            // halves 1, 0
+  const __m256i rise = _mm256_set1_epi32(0x0001FFFF);       // halves -1, 1
+  return {_mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, low_half)), _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, rise))};
 }
 
 constexpr uint32_t narrow_values = 9;  // values the two narrow loads read: 8 from the base, 8 from one on
@@ -104,8 +142,9 @@ AVX2 inline Values narrow_window(const int16_t* data, uint32_t base, __m256i who
   return {first, _mm256_sub_ps(_mm256_permutevar8x32_ps(next, distance), first)};
 }
 
+// `fraction`: kept to 31 bits.
 AVX2 inline __m256 interpolate(Values values, __m256i fraction) {
-  __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 1)), _mm256_set1_ps(mixer_fraction_unit));
+  __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(fraction), _mm256_set1_ps(mixer_fraction_unit));
   return _mm256_add_ps(values.first, _mm256_mul_ps(values.difference, t));
 }
 
@@ -136,13 +175,44 @@ AVX2 inline PassGains ramp_gains(__m128* g, __m128 change) {
           _mm256_set_m128(_mm_movelh_ps(at[6], at[7]), _mm_movelh_ps(at[4], at[5]))};
 }
 
-// How a pass reads its values: from the narrow window, the wide one, or by a gather.
-enum class Read { narrow, wide, gather };
+// A sample of at most 13 frames, as a chip song's shortest cycles are: all
+// its values, held as the pairs at even distances from frame 0 and those at
+// odd ones, from one masked load before the run, each lane taking its pair
+// from them as from the wide window. The words read hold the values 0 to
+// length + 1 (and length + 2 for an odd length), none beyond the three kept
+// behind the sample: a position lies at most on the length (a run stops on
+// its boundary), and a masked load reads nothing of the words it leaves out.
+struct HeldPairs {
+  __m256i even;  // the pairs from values 0, 2, 4 ... 14
+  __m256i odd;   // from values 1, 3 ... 13 (the last lane's is never read)
+};
+
+AVX2 inline HeldPairs held_pairs(const Sample* s) {
+  const uint32_t words = (s->length + 1) / 2 + 1;  // at most 8: the length is at most 13
+  const __m256i mask = _mm256_cmpgt_epi32(splat(words), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i even = _mm256_maskload_epi32(reinterpret_cast<const int*>(s->data), mask);
+  const __m256i next = _mm256_permutevar8x32_epi32(even, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+  return {even, _mm256_or_si256(_mm256_srli_epi32(even, 16), _mm256_slli_epi32(next, 16))};
+}
+
+AVX2 inline __m256i from_held(const HeldPairs& held, __m256i whole) {
+  const __m256i pair = _mm256_srli_epi32(whole, 1);
+  const __m256i odd_lanes = _mm256_slli_epi32(whole, 31);  // the position's low bit as the sign that blendv reads
+  return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(held.even, pair)),
+                                              _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(held.odd, pair)),
+                                              _mm256_castsi256_ps(odd_lanes)));
+}
+
+// How a pass reads its values: from the narrow window, the wide one, the
+// wider one, by a gather, or from the pairs held.
+enum class Read { narrow, wide, wider, gather, held };
 
 template <Read read>
-AVX2 inline Values pass_values(const int16_t* data, uint32_t base, __m256i whole, __m256i mask) {
+AVX2 inline Values pass_values(const int16_t* data, uint32_t base, __m256i whole, __m256i mask, const HeldPairs& held) {
   if constexpr (read == Read::narrow) return narrow_window(data, base, whole);
   if constexpr (read == Read::wide) return values_of(wide_window(data, base, whole));
+  if constexpr (read == Read::wider) return values_of(wider_window(data, base, whole));
+  if constexpr (read == Read::held) return values_of(from_held(held, whole));
   return values_of(gather_pairs(data, whole, mask));
 }
 
@@ -150,14 +220,18 @@ template <bool ramp, Read read>
 AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                        MixFrame change) {
   constexpr uint32_t lanes = 8;
-  const __m256i first_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);  // each frame's value for left and right
+  const __m256i first_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);  // the frame of each float of four frames
   const __m256i last_four = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   const int16_t* data = s->data;
-  Lanes at = lanes_from(q, step);
+  Lanes at = lanes_31(q, step);
   // Near the end the windows read the last values there are (3 kept behind the sample).
-  const uint32_t last_base = s->length + 3 - (read == Read::narrow ? narrow_values : wide_values);
+  const uint32_t last_base =
+      s->length + 3 - (read == Read::narrow ? narrow_values : read == Read::wider ? wider_values : wide_values);
+  HeldPairs held{};
+  if constexpr (read == Read::held) held = held_pairs(s);
+  constexpr bool no_base = read == Read::gather || read == Read::held;
   uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
-  const Lanes step8 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes))};
+  const Lanes step8 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes) >> 1)};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
   const __m128 g_change = _mm_setr_ps(change.left, change.right, 0.0f, 0.0f);
   // The left-right pair four times, by one 64-bit broadcast: built from
@@ -167,22 +241,22 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
       _mm256_castsi256_ps(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gains))));
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
-    const uint32_t base = read == Read::gather ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
+    const uint32_t base = no_base ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
     lowest += step * lanes;
-    __m256 x = interpolate(pass_values<read>(data, base, at.whole, _mm256_set1_epi32(-1)), at.fraction);
+    __m256 x = interpolate(pass_values<read>(data, base, at.whole, _mm256_set1_epi32(-1), held), at.fraction);
     PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
-    add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), pass.first);
-    add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four), pass.second);
+    add_to(out + n, _mm256_unpacklo_ps(x, x), pass.first);
+    add_to(out + n + 4, _mm256_unpackhi_ps(x, x), pass.second);
     advance(&at, step8);
   }
   if (n < frames) {
     const __m256i left = _mm256_set1_epi32(static_cast<int>(frames - n));  // frames left: lanes below it take part
-    __m256i in_run = _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i in_run = _mm256_cmpgt_epi32(left, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane_frames)));
     // Backward, the lowest frame is now the run's last; the lanes beyond the
     // run take whatever the window gives and are neither added nor stored.
     uint64_t tail_lowest = step >> 63 ? q + (frames - 1) * step : q + n * step;
-    const uint32_t base = read == Read::gather ? 0 : std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
-    __m256 x = interpolate(pass_values<read>(data, base, at.whole, in_run), at.fraction);
+    const uint32_t base = no_base ? 0 : std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
+    __m256 x = interpolate(pass_values<read>(data, base, at.whole, in_run, held), at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
     if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};
@@ -192,9 +266,9 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
       }
       pass = {_mm256_load_ps(&each[0].left), _mm256_load_ps(&each[4].left)};
     }
-    add_to(out + n, _mm256_permutevar8x32_ps(x, first_four), pass.first, _mm256_cmpgt_epi32(left, first_four));
+    add_to(out + n, _mm256_unpacklo_ps(x, x), pass.first, _mm256_cmpgt_epi32(left, first_four));
     if (frames - n > lanes / 2)
-      add_to(out + n + 4, _mm256_permutevar8x32_ps(x, last_four), pass.second, _mm256_cmpgt_epi32(left, last_four));
+      add_to(out + n + 4, _mm256_unpackhi_ps(x, x), pass.second, _mm256_cmpgt_epi32(left, last_four));
   }
   if (ramp) *gains = {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, 1))};
   return q + step * frames;
@@ -202,15 +276,21 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
 
 // Below two frames a step, forward or backward, the eight frames of a pass
 // lie within 15 values from the lowest one's, which the wide window reads; at
-// 6/7 frame or less within 7, which the narrow one reads.
+// 6/7 frame or less within 7, which the narrow one reads; below four frames
+// a step within 28, which the wider one reads. A sample shorter than the
+// wide window is held whole, whatever the step.
 template <bool ramp>
 AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                   MixFrame change) {
   constexpr uint64_t two_frames = uint64_t{2} << 32;
   constexpr uint64_t six_frames = uint64_t{6} << 32;
   const uint64_t stride = step >> 63 ? 0 - step : step;
-  if (stride >= two_frames || s->length + 3 < wide_values)
+  if (s->length + 3 < wide_values) return mix_read<ramp, Read::held>(out, frames, s, q, step, gains, change);
+  if (stride >= two_frames) {
+    if (stride < 2 * two_frames && s->length + 3 >= wider_values)
+      return mix_read<ramp, Read::wider>(out, frames, s, q, step, gains, change);
     return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+  }
   if (stride * 7 <= six_frames) return mix_read<ramp, Read::narrow>(out, frames, s, q, step, gains, change);
   return mix_read<ramp, Read::wide>(out, frames, s, q, step, gains, change);
 }

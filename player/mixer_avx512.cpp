@@ -87,6 +87,31 @@ AVX512 inline Values gathered(const int16_t* data, __m512i whole, __mmask16 mask
   return {_mm512_cvtepi32_ps(first), _mm512_cvtepi32_ps(_mm512_sub_epi32(second, first))};
 }
 
+// A sample no longer than the window, as a chip song's single cycles are:
+// all its values, held in two vectors of floats from one masked load before
+// the run, each lane taking the one at its position and the one after it.
+// The words read hold the values 0 to length + 1 (and length + 2 for an odd
+// length), none beyond the three kept behind the sample: a position lies at
+// most on the length (a run stops on its boundary), and a masked load reads
+// nothing of the words it leaves out.
+struct HeldValues {
+  __m512 low;   // values 0-15
+  __m512 high;  // values 16-31
+};
+
+AVX512 inline HeldValues held_values(const Sample* s) {
+  const uint32_t words = (s->length + 1) / 2 + 1;  // at most 15: the length is at most 28
+  const __m512i raw = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << words) - 1), s->data);
+  return {_mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(raw))),
+          _mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(raw, 1)))};
+}
+
+AVX512 inline Values from_held(const HeldValues& held, __m512i whole) {
+  const __m512 first = _mm512_permutex2var_ps(held.low, whole, held.high);
+  const __m512 second = _mm512_permutex2var_ps(held.low, _mm512_add_epi32(whole, splat(1)), held.high);
+  return {first, _mm512_sub_ps(second, first)};
+}
+
 AVX512 inline __m512 interpolate(Values values, __m512i fraction) {
   const __m512 t = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(fraction, 1)), _mm512_set1_ps(mixer_fraction_unit));
   return _mm512_add_ps(values.first, _mm512_mul_ps(values.difference, t));
@@ -124,7 +149,81 @@ AVX512 inline PassGains ramp_gains(__m128* g, __m128 change) {
   return {four_pairs(at), four_pairs(at + 8)};
 }
 
-template <bool ramp, bool gather>
+// A ramp's gains without the chain of adds, which takes a pass sixteen
+// times an add's latency. Between powers of two every float is a multiple of
+// the same unit, and each add of change rounds the same way, so that the
+// gains lie on a line: the gain at the line's start plus k times the first
+// step. Each pass works out its gains from the line at once, and the gain
+// before each of them from the line too, and takes the line's gains only
+// when every one is, bit for bit, the one before it plus change, as the
+// portable loop makes it: then each is what the chain of adds gives. A pass
+// where one is not (the gains cross a power of two, or a step rounds to
+// even) adds one by one, and a new line starts after it.
+struct RampLine {
+  __m512 base;    // the left-right pair at the line's first frame, eight times
+  __m512 slope;   // its first step, (base + change) - base
+  __m512 change;  // change, eight times
+  __m512 first;   // each float's frame counted from the line's first frame: frames 0-7 of the next pass
+  __m512 second;  // frames 8-15
+  __m512 last;    // the gains of frames 8-15 of the last pass taken from the line
+  __mmask16 unchecked;  // the line's first frame, which no add leads to, in the next pass; else 0
+};
+
+AVX512 inline __m512 eight_pairs(__m128 pair) {
+  long long bits;
+  std::memcpy(&bits, &pair, sizeof bits);
+  return _mm512_castsi512_ps(_mm512_set1_epi64(bits));
+}
+
+AVX512 inline RampLine ramp_line(__m128 g, __m128 change) {
+  const __m512 base = eight_pairs(g);
+  const __m512 change8 = eight_pairs(change);
+  return {base,
+          _mm512_sub_ps(_mm512_add_ps(base, change8), base),
+          change8,
+          _mm512_setr_ps(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
+          _mm512_setr_ps(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15),
+          base,
+          0x3};
+}
+
+// The line's gain for each float, at the frames `at` counted from its start.
+AVX512 inline __m512 on_line(const RampLine& l, __m512 at) { return _mm512_add_ps(l.base, _mm512_mul_ps(at, l.slope)); }
+
+// True, with the pass's gains, when they are the ones the adds give; false,
+// with the gain of the pass's first frame in the low half of *start, when not.
+AVX512 inline bool line_gains(RampLine* l, PassGains* pass, __m128* start) {
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512 first = on_line(*l, l->first);
+  const __m512 second = on_line(*l, l->second);
+  const __m512 first_added = _mm512_add_ps(on_line(*l, _mm512_sub_ps(l->first, one)), l->change);
+  const __m512 second_added = _mm512_add_ps(on_line(*l, _mm512_sub_ps(l->second, one)), l->change);
+  const __mmask16 first_same =
+      _mm512_cmpeq_epi32_mask(_mm512_castps_si512(first), _mm512_castps_si512(first_added)) | l->unchecked;
+  const __mmask16 second_same = _mm512_cmpeq_epi32_mask(_mm512_castps_si512(second), _mm512_castps_si512(second_added));
+  if ((first_same & second_same) != 0xFFFF) {
+    *start = _mm512_castps512_ps128(l->unchecked != 0 ? l->base : first_added);
+    return false;
+  }
+  *pass = {first, second};
+  const __m512 sixteen = _mm512_set1_ps(16.0f);
+  l->first = _mm512_add_ps(l->first, sixteen);
+  l->second = _mm512_add_ps(l->second, sixteen);
+  l->last = second;
+  l->unchecked = 0;
+  return true;
+}
+
+// The gain after the line's last frame taken, in the low half.
+AVX512 inline __m128 after_line(const RampLine& l) {
+  const __m128 high = _mm512_extractf32x4_ps(l.last, 3);
+  return _mm_add_ps(_mm_movehl_ps(high, high), _mm512_castps512_ps128(l.change));
+}
+
+// How a run reads its values: from the window, by a gather, or from the values held.
+enum class Read { window, gather, held };
+
+template <bool ramp, Read read>
 AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                          MixFrame change) {
   const __m512i first_eight = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);  // left and right
@@ -132,7 +231,10 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
   const int16_t* data = s->data;
   Lanes at = lanes_from(q, step);
   // Near the end the window reads the last values there are (3 kept behind the sample).
-  const uint32_t last_base = gather ? 0 : s->length + 3 - window_values;
+  constexpr bool gather = read == Read::gather;
+  const uint32_t last_base = read == Read::window ? s->length + 3 - window_values : 0;
+  HeldValues held;
+  if constexpr (read == Read::held) held = held_values(s);
   uint64_t lowest = step >> 63 ? q + (lanes - 1) * step : q;  // backward, the pass's last frame lies lowest
   const Lanes step16 = {splat(static_cast<uint32_t>(step * lanes >> 32)), splat(static_cast<uint32_t>(step * lanes))};
   __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
@@ -141,26 +243,37 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
   long long pair;
   std::memcpy(&pair, gains, sizeof pair);
   const __m512 steady_gain = _mm512_castsi512_ps(_mm512_set1_epi64(pair));
+  RampLine line;
+  if (ramp) line = ramp_line(g, g_change);
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
     Values values;
-    if constexpr (gather) {
+    if constexpr (read == Read::held) {
+      values = from_held(held, at.whole);
+    } else if constexpr (gather) {
       values = gathered(data, at.whole, 0xFFFF);
     } else {
       values = window(data, std::min(static_cast<uint32_t>(lowest >> 32), last_base), at.whole);
       lowest += step * lanes;
     }
     const __m512 x = interpolate(values, at.fraction);
-    const PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
+    PassGains pass = {steady_gain, steady_gain};
+    if (ramp && !line_gains(&line, &pass, &g)) {
+      pass = ramp_gains(&g, g_change);
+      line = ramp_line(g, g_change);
+    }
     add_to(out + n, _mm512_permutexvar_ps(first_eight, x), pass.first);
     add_to(out + n + 8, _mm512_permutexvar_ps(last_eight, x), pass.second);
     advance(&at, step16);
   }
+  if (ramp && line.unchecked == 0) g = after_line(line);  // the last pass took the line's gains
   if (n < frames) {
     const uint32_t left = frames - n;  // 1..15 frames: the lanes below it take part
     const __mmask16 in_run = static_cast<__mmask16>((1u << left) - 1);
     Values values;
-    if constexpr (gather) {
+    if constexpr (read == Read::held) {
+      values = from_held(held, at.whole);
+    } else if constexpr (gather) {
       values = gathered(data, at.whole, in_run);
     } else {
       // Backward, the lowest frame is now the run's last; the lanes beyond the
@@ -190,15 +303,16 @@ AVX512 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64
 }
 
 // Below two frames a step, forward or backward, the sixteen frames of a pass
-// lie within 31 values from the lowest one's, which the window reads.
+// lie within 31 values from the lowest one's, which the window reads. A
+// sample no longer than the window is held whole, whatever the step.
 template <bool ramp>
 AVX512 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                     MixFrame change) {
   constexpr uint64_t two_frames = uint64_t{2} << 32;
   const uint64_t stride = step >> 63 ? 0 - step : step;
-  if (stride >= two_frames || s->length + 3 < window_values)
-    return mix_read<ramp, true>(out, frames, s, q, step, gains, change);
-  return mix_read<ramp, false>(out, frames, s, q, step, gains, change);
+  if (s->length + 3 < window_values) return mix_read<ramp, Read::held>(out, frames, s, q, step, gains, change);
+  if (stride >= two_frames) return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+  return mix_read<ramp, Read::window>(out, frames, s, q, step, gains, change);
 }
 
 }  // namespace

@@ -1,44 +1,46 @@
 // Offline render speed: our player against the peer players (when built with
-// them), each rendering the same songs for the same length of sound at
-// 44,100 Hz, 16-bit stereo, linear interpolation, into memory, in pieces of
-// our block size. Each song is loaded from memory and rendered once through,
-// as long as our player_song_length_ms says (two minutes for a song that
-// never comes back to where it has been). The time counted is the rendering
-// thread's CPU time.
+// them), each rendering the same songs for the same length of sound at each
+// of the rates, 16-bit stereo, linear interpolation, into memory, in pieces
+// of our block size. Each song is opened from memory and rendered once
+// through, as long as our qv_length_ms says one pass lasts (two minutes for
+// a song that never comes back to where it has been); ours through the
+// public calls, qv_open_memory and qv_render_s16. The time counted is the
+// rendering thread's CPU time.
 //
-// Usage: bench_players [benchmark flags] [--forms=NAME] SONG.xm...
+// Usage: bench_players [benchmark flags] [--forms=NAME] [--rates=R,R...] SONG.xm...
 //   --forms=NAME  our player mixes and converts with the fastest of its forms
 //                 up to NAME (scalar, sse2, avx2 or avx512) instead of the
 //                 fastest this processor runs: how it does on a processor
 //                 without the wider vectors
+//   --rates=LIST  the output rates, frames a second (default 44100,48000)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <quintavell/quintavell.h>
+
 #include "player/block_conversion.h"
 #include "player/mixer_forms.h"
-#include "player/module.h"
-#include "player/playback.h"
-#include "player/player.h"
 
 #if QUINTAVELL_HAVE_PEERS
 #include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
 #endif
 
-using namespace player;
+using namespace player;  // the forms, which the public calls do not choose
 
 namespace {
 
-constexpr int32_t rate = 44100;
 constexpr double fallback_seconds = 120;  // for a song without an end
 constexpr int chunk_frames = 1024;        // every player renders in pieces of our block size
 
@@ -46,8 +48,14 @@ struct SongFile {
   std::string name;  // the file name without its extension
   std::vector<uint8_t> bytes;
   double seconds;    // of sound, once through
-  int64_t frames;    // seconds x rate, rounded up to whole pieces
   int channels;
+};
+
+// One song at one rate: what a renderer is handed.
+struct Job {
+  const SongFile* song;
+  int32_t rate;
+  int64_t frames;  // seconds x rate, rounded up to whole pieces
 };
 
 std::vector<uint8_t> read_file(const std::string& path) {
@@ -57,26 +65,52 @@ std::vector<uint8_t> read_file(const std::string& path) {
 
 int16_t chunk[chunk_frames * 2];
 
-// Loads the song and renders its frames through the calls a program uses;
-// false when it does not load.
-bool render_ours(const SongFile& song) {
-  bool loaded = player_load(song.bytes.data(), song.bytes.size(), PLAYER_FROM_MEMORY) != 0;
-  for (int64_t done = 0; loaded && done < song.frames; done += chunk_frames) player_render(chunk, chunk_frames);
+// Our player, through the calls a program uses. These three are all the
+// benchmark knows of it: the rates it renders at, a song's channels and one
+// pass's length, and one render from memory.
+
+bool ours_renders_at(int32_t rate) {
+  return rate >= static_cast<int32_t>(QV_MIN_RATE) && rate <= static_cast<int32_t>(QV_MAX_RATE);
+}
+
+// The channels and seconds of one pass; false when the song does not open.
+bool ours_measure(SongFile* song) {
+  qv_song* opened = qv_open_memory(song->bytes.data(), song->bytes.size(), nullptr, nullptr);
+  if (opened == nullptr) return false;
+  const uint64_t length_ms = qv_length_ms(opened);
+  song->seconds = length_ms > 0 ? static_cast<double>(length_ms) / 1000.0 : fallback_seconds;
+  song->channels = qv_get_info(opened)->channels;
+  qv_close(opened);
+  return true;
+}
+
+// Opens the song at the job's rate and renders its frames (the song plays
+// without end, as the peers do, so that every player renders them all);
+// false when it does not open.
+bool render_ours(const Job& job) {
+  const SongFile& song = *job.song;
+  qv_options options = QV_OPTIONS_INIT;
+  options.rate = static_cast<uint32_t>(job.rate);
+  options.passes = -1;
+  qv_song* opened = qv_open_memory(song.bytes.data(), song.bytes.size(), &options, nullptr);
+  if (opened == nullptr) return false;
+  for (int64_t done = 0; done < job.frames; done += chunk_frames) qv_render_s16(opened, chunk, chunk_frames);
   benchmark::DoNotOptimize(chunk);
-  player_stop();
-  return loaded;
+  qv_close(opened);
+  return true;
 }
 
 #if QUINTAVELL_HAVE_PEERS
 int16_t* const peer_chunk = chunk;
 
-bool render_xmp(const SongFile& song) {
+bool render_xmp(const Job& job) {
+  const SongFile& song = *job.song;
   xmp_context context = xmp_create_context();
   bool loaded = xmp_load_module_from_memory(context, song.bytes.data(), static_cast<long>(song.bytes.size())) == 0;
   if (loaded) {
-    xmp_start_player(context, rate, 0);  // 0: 16-bit signed stereo
+    xmp_start_player(context, job.rate, 0);  // 0: 16-bit signed stereo
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    for (int64_t done = 0; done < song.frames; done += chunk_frames)
+    for (int64_t done = 0; done < job.frames; done += chunk_frames)
       xmp_play_buffer(context, peer_chunk, sizeof chunk, 0);  // 0: loop without end
     benchmark::DoNotOptimize(peer_chunk);
     xmp_end_player(context);
@@ -86,44 +120,47 @@ bool render_xmp(const SongFile& song) {
   return loaded;
 }
 
-bool render_openmpt(const SongFile& song) {
+bool render_openmpt(const Job& job) {
+  const SongFile& song = *job.song;
   openmpt_module* song_module = openmpt_module_create_from_memory2(song.bytes.data(), song.bytes.size(), nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
   if (song_module == nullptr) return false;
   openmpt_module_set_repeat_count(song_module, -1);  // -1: loop without end
   openmpt_module_set_render_param(song_module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);  // 2 taps: linear
-  for (int64_t done = 0; done < song.frames; done += chunk_frames)
-    openmpt_module_read_interleaved_stereo(song_module, rate, chunk_frames, peer_chunk);
+  for (int64_t done = 0; done < job.frames; done += chunk_frames)
+    openmpt_module_read_interleaved_stereo(song_module, job.rate, chunk_frames, peer_chunk);
   benchmark::DoNotOptimize(peer_chunk);
   openmpt_module_destroy(song_module);
   return true;
 }
 
 #endif
-using Renderer = bool (*)(const SongFile&);
+using Renderer = bool (*)(const Job&);
 
-void render_song(benchmark::State& state, Renderer render, const SongFile* song) {
+void render_song(benchmark::State& state, Renderer render, Job job) {
   for (auto _ : state) {
-    if (!render(*song)) {
-      state.SkipWithError(("cannot load " + song->name).c_str());
+    if (!render(job)) {
+      state.SkipWithError(("cannot load " + job.song->name).c_str());
       break;
     }
   }
   // Seconds of sound per second of rendering.
-  state.counters["x_realtime"] = benchmark::Counter(song->seconds, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["seconds"] = song->seconds;
-  state.counters["channels"] = song->channels;
+  state.counters["x_realtime"] = benchmark::Counter(job.song->seconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["seconds"] = job.song->seconds;
+  state.counters["channels"] = job.song->channels;
 }
 
 struct Player {
   const char* name;
   Renderer render;
+  bool (*renders_at)(int32_t rate);
 };
+bool any_rate(int32_t) { return true; }
 const Player players[] = {
-    {"quintavell", render_ours},
+    {"quintavell", render_ours, ours_renders_at},
 #if QUINTAVELL_HAVE_PEERS
-    {"libxmp", render_xmp},
-    {"libopenmpt", render_openmpt},
+    {"libxmp", render_xmp, any_rate},
+    {"libopenmpt", render_openmpt, any_rate},
 #endif
 };
 
@@ -148,16 +185,41 @@ const Form* widest_up_to(std::span<const Form* const> forms, int limit) {
   return chosen;
 }
 
-// Takes --forms=NAME out of the arguments and uses those forms; false for a name that is no form.
-bool use_forms(int* argc, char** argv) {
-  const std::string flag = "--forms=";
+std::vector<int32_t> rates = {44100, 48000};
+
+// The rates of a comma list, each 8,000 to 192,000; false for anything else.
+bool read_rates(const std::string& list) {
+  rates.clear();
+  std::istringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) {
+    char* end = nullptr;
+    const long rate = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != 0 || rate < 8000 || rate > 192000) return false;
+    rates.push_back(static_cast<int32_t>(rate));
+  }
+  return !rates.empty();
+}
+
+// Takes --forms=NAME and --rates=LIST out of the arguments and uses them;
+// false for a name that is no form or a list that is no rates.
+bool take_options(int* argc, char** argv) {
+  const std::string forms_flag = "--forms=";
+  const std::string rates_flag = "--rates=";
   int kept = 1;
   for (int i = 1; i < *argc; ++i) {
-    if (std::string(argv[i]).rfind(flag, 0) != 0) {
+    const std::string argument = argv[i];
+    if (argument.rfind(rates_flag, 0) == 0) {
+      if (!read_rates(argument.substr(rates_flag.size()))) {
+        std::fprintf(stderr, "bench_players: %s: the rates are a comma list of 8000 to 192000\n", argv[i]);
+        return false;
+      }
+      continue;
+    }
+    if (argument.rfind(forms_flag, 0) != 0) {
       argv[kept++] = argv[i];
       continue;
     }
-    const int limit = rank_of(argv[i] + flag.size());
+    const int limit = rank_of(argv[i] + forms_flag.size());
     if (limit < 0) {
       std::fprintf(stderr, "bench_players: %s: the forms are scalar, sse2, avx2 and avx512\n", argv[i]);
       return false;
@@ -171,36 +233,36 @@ bool use_forms(int* argc, char** argv) {
 
 }  // namespace
 
-// Names: render/PLAYER/SONG; the time of one iteration is one song.
+// Names: render/PLAYER/RATE/SONG; the time of one iteration is one song.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (!use_forms(&argc, argv)) return 2;
+  if (!take_options(&argc, argv)) return 2;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_players [benchmark flags] [--forms=NAME] SONG.xm...\n");
+    std::fprintf(stderr, "usage: bench_players [benchmark flags] [--forms=NAME] [--rates=R,R...] SONG.xm...\n");
     return 2;
   }
   songs.reserve(static_cast<size_t>(argc - 1));
   for (int i = 1; i < argc; ++i) {
-    SongFile song{std::filesystem::path(argv[i]).stem().string(), read_file(argv[i]), 0, 0, 0};
+    SongFile song{std::filesystem::path(argv[i]).stem().string(), read_file(argv[i]), fallback_seconds, 0};
     if (song.bytes.empty()) {
       std::fprintf(stderr, "bench_players: cannot read %s\n", argv[i]);
       return 1;
     }
-    if (player_load(song.bytes.data(), song.bytes.size(), PLAYER_FROM_MEMORY) != 0) {
-      const uint32_t length_ms = player_song_length_ms();
-      song.seconds = length_ms > 0 ? length_ms / 1000.0 : fallback_seconds;
-      song.channels = player::program_song.channel_count;
-    }
-    player_stop();
-    int64_t pieces = static_cast<int64_t>(std::ceil(song.seconds * rate / chunk_frames));
-    song.frames = pieces * chunk_frames;
+    ours_measure(&song);  // one that does not load is reported by each benchmark
     songs.push_back(std::move(song));
   }
   for (const Player& player : players)
-    for (const SongFile& song : songs)
-      benchmark::RegisterBenchmark(("render/" + std::string(player.name) + "/" + song.name).c_str(), render_song,
-                                   player.render, &song)
-          ->Unit(benchmark::kMillisecond);
+    for (int32_t rate : rates) {
+      if (!player.renders_at(rate)) continue;
+      for (const SongFile& song : songs) {
+        const int64_t pieces = static_cast<int64_t>(std::ceil(song.seconds * rate / chunk_frames));
+        const Job job{&song, rate, pieces * chunk_frames};
+        benchmark::RegisterBenchmark(
+            ("render/" + std::string(player.name) + "/" + std::to_string(rate) + "/" + song.name).c_str(), render_song,
+            player.render, job)
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
