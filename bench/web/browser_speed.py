@@ -33,9 +33,8 @@ songs = [os.path.join(source_dir, 'resources', 'music.xm'),
 
 def sizes(web_build):
     print(f'{"file":28} {"bytes":>9} {"gzip -9":>9}')
-    for name in ('quintavell.wasm', 'quintavell.js', 'quintavell.worker.js', 'quintavell-player.wasm',
-                 'quintavell-player.js', 'quintavell-player.worker.js', 'page.js', 'audio_worklet.js',
-                 'index.html', 'player.html'):
+    for name in ('quintavell.wasm', 'quintavell.js', 'quintavell.worker.js', 'page.js', 'audio_worklet.js',
+                 'index.html', 'qv-player.wasm', 'qv-player.js', 'qv-worklet.js', 'player.html'):
         data = open(os.path.join(web_build, name), 'rb').read()
         print(f'{name:28} {len(data):9,} {len(gzip.compress(data, 9)):9,}')
 
@@ -53,17 +52,9 @@ def intro_fps(b, origin, seconds=10):
 
 
 def browser_render(page, path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    script = f"""(async () => {{
-      const bytes = new Uint8Array(await (await fetch('/songs/{os.path.basename(path)}')).arrayBuffer());
-      const at = Module._malloc(bytes.length);
-      Module.HEAPU8.set(bytes, at);
-      const ms = Module._page_render_milliseconds(at, bytes.length, {render_seconds});
-      Module._free(at);
-      return ms;
-    }})()"""
-    del data
+    # The player page's module renders the song on the audio thread, as it
+    # plays it, and times the render there.
+    script = f"window.player.renderMilliseconds('/songs/{os.path.basename(path)}', {render_seconds})"
     return page.evaluate(script) / 1000
 
 
