@@ -162,10 +162,14 @@ void set_finetune(Channel&, const Cell& cell, Sample& sample, const Instrument&,
 void pattern_loop(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module& song) {
   if (low_nibble(cell.effect_param) == 0) {
     channel.loop_row = song.row;
+    loop_carry.start_row = song.row;
     return;
   }
   channel.loop_count = channel.loop_count == 0 ? low_nibble(cell.effect_param) : channel.loop_count - 1;
-  if (channel.loop_count != 0) song.next_row = channel.loop_row;
+  if (channel.loop_count != 0) {
+    song.next_row = channel.loop_row;
+    loop_carry.jump_row = channel.loop_row;
+  }
 }
 
 void tremolo_control(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module&) {

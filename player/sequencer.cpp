@@ -9,6 +9,9 @@
 
 namespace player {
 
+SongRules song_rules = SongRules::strict;
+LoopCarry loop_carry = {-1, -1};
+
 namespace {
 
 const Instrument no_instrument{};  // every slot empty: its notes play the empty sample
@@ -61,7 +64,8 @@ void next_position(Module& song, int32_t rows) {
   }
   const int32_t orders = sequencer_order_count(song);
   song.next_order = song.order + 1 < orders ? song.order + 1 : song.restart_position < orders ? song.restart_position : 0;
-  song.next_row = 0;
+  // Running off the last row (no effect of the row chose the next one).
+  song.next_row = song.next_row < 0 ? loop_carry_row(song_rules, loop_carry) : 0;
 }
 
 }  // namespace
@@ -173,7 +177,10 @@ void sequencer_process_tick(Module* song) {
 
 void sequencer_tick(Module* song) {
   if (song->tick == 0) {
-    if (song->next_order >= 0) song->order = song->next_order;
+    if (song->next_order >= 0) {
+      song->order = song->next_order;
+      loop_carry = {-1, -1};
+    }
     if (song->next_row >= 0) song->row = song->next_row;
     song->next_order = -1;
     song->next_row = -1;

@@ -36,6 +36,30 @@ const Instrument& channel_instrument(const Module& song, const Channel& channel)
 // The sample that the instrument maps the latched note to, or the empty sample.
 Sample& channel_sample(const Instrument& instrument, const Channel& channel);
 
+// The rules the song plays by. Under the strict rules the row after a
+// pattern's last row is row 0 of the next order, and an instrument holds at
+// most 16 samples. The tracker rules add what the tracker the format comes
+// from does (loop_carry_row below); the player's own calls play strict.
+enum class SongRules : uint8_t { strict, tracker };
+extern SongRules song_rules;
+
+// Under the tracker rules, what a pattern hands on to the next order: the
+// row of the last E60 played in the pattern and the row the last loop jump
+// (E6x, x > 0) of the pattern went back to, -1 for none. Both are forgotten
+// whenever the order changes.
+struct LoopCarry {
+  int32_t start_row;
+  int32_t jump_row;
+};
+extern LoopCarry loop_carry;
+
+// The row the next order starts at when a pattern runs off its last row:
+// under the tracker rules the row a loop of the pattern went back to, if the
+// last E60 of the pattern stood on it; otherwise 0.
+inline int32_t loop_carry_row(SongRules rules, const LoopCarry& carry) {
+  return rules == SongRules::tracker && carry.jump_row >= 0 && carry.jump_row == carry.start_row ? carry.jump_row : 0;
+}
+
 // Orders in use: song_length, but never past the 256 entries of the order table.
 inline int32_t sequencer_order_count(const Module& song) { return song.song_length < 256 ? song.song_length : 256; }
 

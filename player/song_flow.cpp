@@ -35,6 +35,8 @@ struct FlowState {
   int32_t tick_frames;  // at least 1, as the block renderer takes it
   int32_t loop_row[channel_max];
   int32_t loop_count[channel_max];
+  SongRules rules;
+  LoopCarry carry;  // kept only under the tracker rules
 };
 
 // What the run has played. Rows played outside every pattern loop (all
@@ -86,13 +88,18 @@ uint64_t loop_state_hash(const FlowState& s, int32_t channel_count) {
     hash = (hash ^ value) * multiplier;
     hash ^= hash >> 29;
   };
-  mix(0);
+  mix(static_cast<uint64_t>(loop_carry_row(s.rules, s.carry)));  // 0 under the strict rules
   for (int32_t k = 0; k < channel_count; ++k)
     mix(static_cast<uint64_t>(static_cast<uint32_t>(s.loop_row[k])) << 32 | static_cast<uint32_t>(s.loop_count[k]));
   return hash;
 }
 
+// Inside a loop, or (under the tracker rules) with a loop row that the
+// pattern would hand on: where the song goes on from a row then depends on
+// more than the row. (As with the loop rows of channels outside every loop,
+// rows that only a later loop jump would make count are not told apart.)
 bool inside_loop(const FlowState& s, int32_t channel_count) {
+  if (loop_carry_row(s.rules, s.carry) != 0) return true;
   for (int32_t k = 0; k < channel_count; ++k)
     if (s.loop_count[k] != 0) return true;
   return false;
@@ -127,7 +134,10 @@ uint64_t walk_pass(const Module& song, FlowState& s, PlayedRows& played, uint64_
   *returned = false;
   for (uint32_t rows_played = 0; start_frames + frames < limit && rows_played < song_flow_limit_rows; ++rows_played) {
     // The first tick of a row: the position moves to what the last row set.
-    if (s.next_order >= 0) s.order = s.next_order;
+    if (s.next_order >= 0) {
+      s.order = s.next_order;
+      s.carry = {-1, -1};
+    }
     if (s.next_row >= 0) s.row = s.next_row;
     s.next_order = -1;
     s.next_row = -1;
@@ -165,9 +175,11 @@ uint64_t walk_pass(const Module& song, FlowState& s, PlayedRows& played, uint64_
       } else if (cell.effect == effect_extended && high == extended_loop) {
         if (low == 0) {
           s.loop_row[k] = s.row;
+          if (s.rules == SongRules::tracker) s.carry.start_row = s.row;
         } else {
           s.loop_count[k] = s.loop_count[k] == 0 ? low : s.loop_count[k] - 1;
           if (s.loop_count[k] != 0) s.next_row = s.loop_row[k];
+          if (s.loop_count[k] != 0 && s.rules == SongRules::tracker) s.carry.jump_row = s.loop_row[k];
         }
       } else if (cell.effect == effect_extended && high == extended_delay) {
         pattern_delay = low * s.speed;
@@ -180,7 +192,7 @@ uint64_t walk_pass(const Module& song, FlowState& s, PlayedRows& played, uint64_
       s.next_row = row;
     } else {
       s.next_order = s.order + 1 < orders ? s.order + 1 : song.restart_position < orders ? song.restart_position : 0;
-      s.next_row = 0;
+      s.next_row = s.next_row < 0 ? loop_carry_row(s.rules, s.carry) : 0;
     }
     // The row lasts speed + delay ticks, at least one.
     const int32_t ticks = std::max(s.speed + pattern_delay, 1);
@@ -210,6 +222,8 @@ bool song_flow_walk(const Module& song, SongFlow* flow) {
   played.state_count = 0;
 
   FlowState s{};
+  s.rules = song_rules;
+  s.carry = {-1, -1};
   s.next_order = 0;  // so that the first row is order 0, row 0
   s.next_row = 0;
   s.speed = song.default_speed;

@@ -1,5 +1,6 @@
 // The song's course without its sound: a dry run of the sequencer's position
-// rules (pattern end, restart position, B, D, E6x, EEx, F) over the pattern
+// rules (pattern end, restart position, B, D, E6x, EEx, F, and under the
+// tracker rules the loop row a pattern hands on) over the pattern
 // data, row by row, mixing nothing and touching no playback state.
 //
 // A pass of the song ends the first time the run comes to an (order, row) it
@@ -36,7 +37,7 @@ constexpr uint64_t song_flow_limit_frames = uint64_t{86400} * PLAYER_FRAME_RATE;
 constexpr uint32_t song_flow_limit_rows = uint32_t{1} << 20;
 
 // Runs the song from its start (order 0, row 0, the default speed and BPM)
-// for two passes. Reads only what the loader set (header fields, order table,
+// for two passes, under the rules song_rules names. Reads only what the loader set (header fields, order table,
 // patterns), so that it may run while the feeder thread plays the same
 // module. Takes its record of played rows once from the private heap; false when that
 // fails (the flow is then left as not ending).

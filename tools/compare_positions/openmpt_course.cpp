@@ -2,8 +2,8 @@
 // its order and row read after each piece. A change of either starts a row,
 // known to the piece it falls in; a row that follows itself directly (a
 // loop of one row) is not seen as a new one, so courses are compared with
-// such repeats folded (see main.cpp).
-// The pass's length is known to a piece as well.
+// such repeats folded (see main.cpp). The pass's length is known to a piece
+// as well.
 #include <libopenmpt/libopenmpt.h>
 
 #include "tools/compare_positions/course.h"
@@ -29,6 +29,7 @@ Course openmpt_course(const std::vector<uint8_t>& bytes) {
   openmpt_free_string(message);
   course.loaded = true;
   openmpt_module_set_repeat_count(song, 0);
+  openmpt_module_ctl_set_text(song, "play.at_end", "stop");  // no fade-out after the end
   constexpr size_t piece = 16;  // frames: well below the shortest row (one tick of 432 frames at 255 BPM)
   course.resolution = piece;
   int16_t values[piece * 2];
@@ -47,13 +48,9 @@ Course openmpt_course(const std::vector<uint8_t>& bytes) {
     if (bpm > 0) course.last_tick_frames = static_cast<uint64_t>(course_rate) * 5 / 2 / static_cast<uint64_t>(bpm);
   }
   course.cut = course.frames >= course_limit_frames;
-  // At its end the song moves on to where it would go on (the restart
-  // position) and renders a short tail from there: the pass ends at that move.
-  constexpr uint64_t tail_frames = course_rate / 5;
-  if (!course.cut && course.rows.size() > 1 && course.rows.back().frame + tail_frames >= course.frames) {
-    course.frames = course.rows.back().frame;
-    course.rows.pop_back();
-  }
+  // The render stops as the song moves back to where it would go on: a
+  // position seen in the last piece is that return, not a row played.
+  if (!course.rows.empty() && course.rows.back().frame + piece >= course.frames) course.rows.pop_back();
   openmpt_module_destroy(song);
   return course;
 }

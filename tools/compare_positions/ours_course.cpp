@@ -6,6 +6,7 @@
 
 #include "player/module.h"
 #include "player/playback.h"
+#include "player/sequencer.h"
 #include "player/player.h"
 #include "player/song_flow.h"
 #include "tools/compare_positions/course.h"
@@ -23,8 +24,9 @@ void note_tick(uint64_t frames_before, int32_t tick_before) {
 
 }  // namespace
 
-Course ours_course(const std::vector<uint8_t>& bytes, OurRules) {
+Course ours_course(const std::vector<uint8_t>& bytes, OurRules rules) {
   Course course;
+  player::song_rules = rules == OurRules::tracker ? player::SongRules::tracker : player::SongRules::strict;
   if (player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY) == 0) {
     course.failure = player_get_failure();
     return course;
