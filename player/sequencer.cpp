@@ -77,7 +77,7 @@ const Instrument& channel_instrument(const Module& song, const Channel& channel)
 
 Sample& channel_sample(const Instrument& instrument, const Channel& channel) {
   const uint8_t slot = instrument.sample_map[channel.note_index];
-  if (slot >= instrument_max_samples || instrument.samples[slot] == nullptr) return empty_sample;
+  if (slot >= instrument.sample_count || instrument.samples[slot] == nullptr) return empty_sample;
   return *instrument.samples[slot];
 }
 

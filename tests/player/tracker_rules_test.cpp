@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "player/channel.h"
 #include "player/module.h"
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/sequencer.h"
 #include "player/song_flow.h"
+#include "tests/player/load_fixture.h"
 #include "tools/rule_cases/rule_cases.h"
 
 using namespace player;
@@ -157,5 +160,96 @@ TEST_P(TrackerRules, EachRuleSetPlaysItsCourseAndTheDryRunMeasuresIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackerRules, ::testing::ValuesIn(rule_rows),
                          [](const ::testing::TestParamInfo<RuleRow>& info) { return std::string(info.param.song); });
+
+}  // namespace
+
+namespace {
+
+// Instruments of more than 16 samples: refused under the strict rules; under
+// the tracker rules loaded, every key-map entry reaching its sample. Samples
+// below first_sounding are silent, each one from there on louder than the
+// one before, and the song's notes (every `spacing` rows on channel 0, the
+// first on channel 3 too) name them in turn.
+struct SampleRow {
+  const char* song;
+  int notes;
+  int first_sounding;  // the slot of the first note's sample
+};
+
+const SampleRow sample_rows[] = {
+    {"samples_23", 7, 16},   // the key map sends C-4..F#4 to samples 16-22
+    {"samples_40", 1, 39},
+    {"samples_255", 1, 254},
+};
+
+// The sample channel 0 plays after the first tick of every second row.
+std::vector<const Sample*> played_samples;
+
+void note_sample(uint64_t, int32_t tick_before) {
+  if (tick_before == 0 && module.row % 2 == 0)
+    played_samples.push_back(&channel_sample(channel_instrument(module, channels[0]), channels[0]));
+}
+
+class TrackerRulesSamples : public ::testing::TestWithParam<SampleRow> {};
+
+TEST_P(TrackerRulesSamples, LoadUnderTheTrackerRulesOnlyAndPlayTheSamplesTheKeyMapNames) {
+  const SampleRow& r = GetParam();
+  const std::vector<uint8_t> bytes = xm_write(named_case(r.song).module);
+
+  song_rules = SongRules::strict;
+  EXPECT_EQ(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
+  EXPECT_STREQ(player_get_failure(), "an instrument has more than 16 samples");
+
+  song_rules = SongRules::tracker;
+  ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0) << player_get_failure();
+  song_rules = SongRules::strict;
+  const Instrument& instrument = module.instruments[0];
+  EXPECT_EQ(instrument.sample_count, named_case(r.song).module.instruments[0].samples.size());
+  played_samples.clear();
+  output_tick_hook = note_sample;
+  constexpr uint32_t note_frames = 2 * 2 * 882;  // a note every two rows of two ticks
+  std::vector<int16_t> values(2 * note_frames);
+  double last_level = 0;
+  for (int k = 0; k < r.notes; ++k) {
+    player_render(values.data(), note_frames);
+    ASSERT_GT(played_samples.size(), static_cast<size_t>(k));
+    EXPECT_EQ(played_samples[k], instrument.samples[r.first_sounding + k]) << "note " << k;
+    double level = 0;
+    for (int16_t v : values) level += std::abs(v);
+    EXPECT_GT(level, last_level) << "note " << k << " sounds its sample";
+    last_level = level;
+  }
+  output_tick_hook = nullptr;
+  player_stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrackerRulesSamples, ::testing::ValuesIn(sample_rows),
+                         [](const ::testing::TestParamInfo<SampleRow>& info) { return std::string(info.param.song); });
+
+}  // namespace
+
+namespace {
+
+// A sample table costs what the sample headers the file holds take: 254
+// instruments of one sample each and a last one that claims 255 samples
+// where the file ends (its headers read as zeros) load on a heap of four
+// times the file.
+TEST(TrackerRulesSamplesCost, IsBoundedByWhatTheFileHolds) {
+  XmModule m;
+  m.patterns.push_back(xm_pattern(4));
+  for (int n = 0; n < 254; ++n) m.instruments.push_back(xm_instrument(xm_square_sample(2, 10)));
+  XmInstrument claim;
+  claim.stored_sample_count = 255;
+  m.instruments.push_back(claim);
+  const std::vector<uint8_t> bytes = xm_write(m);
+  if (player_heap != nullptr) HeapDestroy(player_heap);
+  player_heap = HeapCreate(0, 0, 4 * bytes.size());
+  song_rules = SongRules::tracker;
+  const int loaded = load_bytes(bytes);
+  song_rules = SongRules::strict;
+  EXPECT_EQ(loaded, 1) << load_failure_text(module_load_failure);
+  HeapDestroy(player_heap);
+  player_heap = nullptr;
+}
 
 }  // namespace

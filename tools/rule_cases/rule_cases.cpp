@@ -224,12 +224,23 @@ std::vector<RuleCase> rule_cases() {
     cases.push_back(loop_case("samples_23", "an instrument of 23 samples, notes C-4..F#4 on samples 16-22 (0-15 silent)", m));
   }
   {
+    // 255 samples, the most the count's low byte names: the key map reaches the last.
+    XmModule m = plain_song(1, 4);
+    XmInstrument big;
+    for (int k = 0; k < 255; ++k) big.samples.push_back(xm_square_sample(32, k < 254 ? 0 : 90));
+    big.sample_map.fill(254);
+    m.instruments[0] = big;
+    m.patterns[0].set(0, 0, xm_cell("C-4", 1));
+    cases.push_back(loop_case("samples_255", "an instrument of 255 samples whose key map names only the last", m));
+  }
+  {
     // 40 samples: the key map reaches sample 39.
     XmModule m = plain_song(1, 4);
     XmInstrument big;
     for (int k = 0; k < 40; ++k) big.samples.push_back(xm_square_sample(32, k < 39 ? 0 : 90));
     big.sample_map.fill(39);
     m.instruments[0] = big;
+    m.patterns[0].set(0, 0, xm_cell("C-4", 1));
     cases.push_back(loop_case("samples_40", "an instrument of 40 samples whose key map names only the last", m));
   }
   return cases;
