@@ -14,6 +14,8 @@
 
 #include "player/channel.h"
 #include "player/module.h"
+#include "player/song.h"
+#include "tests/support/program_song.h"
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/sequencer.h"
@@ -52,25 +54,25 @@ struct Course {
 
 std::vector<RowStart>* noted;
 
-void note_row(uint64_t frames_before, int32_t tick_before) {
-  if (tick_before == 0) noted->push_back({module.order, module.row, frames_before});
+void note_row(void*, const Song& song, uint64_t frames_before, int32_t tick_before) {
+  if (tick_before == 0) noted->push_back({song.order, song.row, frames_before});
 }
 
 // Plays the song under the rules a little beyond the first pass that the
 // dry run measures.
 Course course_of(const XmModule& song, SongRules rules) {
   const std::vector<uint8_t> bytes = xm_write(song);
-  song_rules = rules;
+  program_song.rules = rules;
   Course course;
   std::vector<RowStart> starts;
   if (player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY) != 0) {
     const SongFlow* flow = song_flow_of_loaded();
     const uint64_t length = flow != nullptr && flow->ends ? flow->first_pass_frames : 0;
     noted = &starts;
-    output_tick_hook = note_row;
+    program_song.tick_hook = note_row;
     std::vector<int16_t> values(2 * 4096);
     for (uint64_t done = 0; done < length + 4096; done += 4096) player_render(values.data(), 4096);
-    output_tick_hook = nullptr;
+    program_song.tick_hook = nullptr;
     std::vector<std::pair<int, int>> rows;
     for (const RowStart& r : starts) {
       if (r.frame < length) rows.push_back({r.order, r.row});
@@ -81,7 +83,7 @@ Course course_of(const XmModule& song, SongRules rules) {
     course.runs = as_runs(rows);
   }
   player_stop();
-  song_rules = SongRules::strict;
+  program_song.rules = SongRules::strict;
   return course;
 }
 
@@ -185,9 +187,9 @@ const SampleRow sample_rows[] = {
 // The sample channel 0 plays after the first tick of every second row.
 std::vector<const Sample*> played_samples;
 
-void note_sample(uint64_t, int32_t tick_before) {
-  if (tick_before == 0 && module.row % 2 == 0)
-    played_samples.push_back(&channel_sample(channel_instrument(module, channels[0]), channels[0]));
+void note_sample(void*, const Song& song, uint64_t, int32_t tick_before) {
+  if (tick_before == 0 && song.row % 2 == 0)
+    played_samples.push_back(&channel_sample(channel_instrument(song, song.channels[0]), song.channels[0]));
 }
 
 class TrackerRulesSamples : public ::testing::TestWithParam<SampleRow> {};
@@ -196,17 +198,17 @@ TEST_P(TrackerRulesSamples, LoadUnderTheTrackerRulesOnlyAndPlayTheSamplesTheKeyM
   const SampleRow& r = GetParam();
   const std::vector<uint8_t> bytes = xm_write(named_case(r.song).module);
 
-  song_rules = SongRules::strict;
+  program_song.rules = SongRules::strict;
   EXPECT_EQ(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
   EXPECT_STREQ(player_get_failure(), "an instrument has more than 16 samples");
 
-  song_rules = SongRules::tracker;
+  program_song.rules = SongRules::tracker;
   ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0) << player_get_failure();
-  song_rules = SongRules::strict;
+  program_song.rules = SongRules::strict;
   const Instrument& instrument = module.instruments[0];
   EXPECT_EQ(instrument.sample_count, named_case(r.song).module.instruments[0].samples.size());
   played_samples.clear();
-  output_tick_hook = note_sample;
+  program_song.tick_hook = note_sample;
   constexpr uint32_t note_frames = 2 * 2 * 882;  // a note every two rows of two ticks
   std::vector<int16_t> values(2 * note_frames);
   double last_level = 0;
@@ -219,7 +221,7 @@ TEST_P(TrackerRulesSamples, LoadUnderTheTrackerRulesOnlyAndPlayTheSamplesTheKeyM
     EXPECT_GT(level, last_level) << "note " << k << " sounds its sample";
     last_level = level;
   }
-  output_tick_hook = nullptr;
+  program_song.tick_hook = nullptr;
   player_stop();
 }
 
@@ -244,9 +246,9 @@ TEST(TrackerRulesSamplesCost, IsBoundedByWhatTheFileHolds) {
   const std::vector<uint8_t> bytes = xm_write(m);
   if (player_heap != nullptr) HeapDestroy(player_heap);
   player_heap = HeapCreate(0, 0, 4 * bytes.size());
-  song_rules = SongRules::tracker;
+  program_song.rules = SongRules::tracker;
   const int loaded = load_bytes(bytes);
-  song_rules = SongRules::strict;
+  program_song.rules = SongRules::strict;
   EXPECT_EQ(loaded, 1) << load_failure_text(module_load_failure);
   HeapDestroy(player_heap);
   player_heap = nullptr;
