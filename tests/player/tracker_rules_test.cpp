@@ -1,8 +1,9 @@
 // The tracker rules beside the strict ones: each song of rule_cases() played
 // under both rule sets, its course (the order and row at the start of every
 // row of the first pass) held against what the tracker plays and what the
-// strict rules play, and the song's dry run against the rows played: the
-// pass it measures ends where the sequencer starts a row it has played.
+// strict rules play, and the song's length against the rows played: the
+// pass it measures ends where the second pass starts with a row the first
+// one played. Songs are opened and played through the qv_ calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,14 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "player/channel.h"
-#include "player/module.h"
 #include "player/song.h"
-#include "tests/support/program_song.h"
-#include "player/playback.h"
-#include "player/player.h"
-#include "player/sequencer.h"
-#include "player/song_flow.h"
+#include "quintavell/quintavell.h"
 #include "tests/player/load_fixture.h"
 #include "tools/rule_cases/rule_cases.h"
 
@@ -48,42 +43,51 @@ struct RowStart {
 
 struct Course {
   std::string runs;            // the rows of the first pass, as runs
-  bool ends_at_a_row = false;  // a row starts exactly where the dry run ends the pass
-  bool comes_back = false;     // and that row is one the pass played
+  uint64_t frames = 0;         // the first pass's length
+  bool length_in_ms = false;   // qv_length_ms says as much
+  bool ends_at_a_row = false;  // the second pass starts with a row where the first ends
+  bool comes_back = false;     // and that row is one the first pass played
 };
 
-std::vector<RowStart>* noted;
-
-void note_row(void*, const Song& song, uint64_t frames_before, int32_t tick_before) {
-  if (tick_before == 0) noted->push_back({song.order, song.row, frames_before});
+void note_row(void* user, const qv_tick* tick) {
+  if (tick->tick == 0) static_cast<std::vector<RowStart>*>(user)->push_back({tick->order, tick->row, tick->frame});
 }
 
-// Plays the song under the rules a little beyond the first pass that the
-// dry run measures.
-Course course_of(const XmModule& song, SongRules rules) {
+// The song opened under the rules for `passes` passes and rendered to its
+// end, as a program does; the rows it started and the frames it rendered.
+uint64_t play_through(const std::vector<uint8_t>& bytes, uint32_t rules, int32_t passes, std::vector<RowStart>* starts,
+                      uint64_t* length_ms) {
+  qv_options options = QV_OPTIONS_INIT;
+  options.rules = rules;
+  options.passes = passes;
+  qv_song* song = qv_open_memory(bytes.data(), bytes.size(), &options, nullptr);
+  if (song == nullptr) return 0;
+  *length_ms = qv_length_ms(song);
+  qv_set_tick_hook(song, note_row, starts);
+  std::vector<int16_t> values(2 * 4096);
+  uint64_t frames = 0;
+  for (size_t got = 1; got != 0; frames += got) got = qv_render_s16(song, values.data(), 4096);
+  qv_close(song);
+  return frames;
+}
+
+// The first pass under the rules, and what the second one starts with.
+Course course_of(const XmModule& song, uint32_t rules) {
   const std::vector<uint8_t> bytes = xm_write(song);
-  program_song.rules = rules;
   Course course;
-  std::vector<RowStart> starts;
-  if (player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY) != 0) {
-    const SongFlow* flow = song_flow_of_loaded();
-    const uint64_t length = flow != nullptr && flow->ends ? flow->first_pass_frames : 0;
-    noted = &starts;
-    program_song.tick_hook = note_row;
-    std::vector<int16_t> values(2 * 4096);
-    for (uint64_t done = 0; done < length + 4096; done += 4096) player_render(values.data(), 4096);
-    program_song.tick_hook = nullptr;
-    std::vector<std::pair<int, int>> rows;
-    for (const RowStart& r : starts) {
-      if (r.frame < length) rows.push_back({r.order, r.row});
-      if (r.frame != length) continue;
-      course.ends_at_a_row = true;
-      course.comes_back = std::find(rows.begin(), rows.end(), std::pair<int, int>{r.order, r.row}) != rows.end();
-    }
-    course.runs = as_runs(rows);
+  std::vector<RowStart> first, both;
+  uint64_t length_ms = 0;
+  course.frames = play_through(bytes, rules, 1, &first, &length_ms);
+  course.length_in_ms = length_ms == course.frames * 1000 / QV_DEFAULT_RATE;
+  play_through(bytes, rules, 2, &both, &length_ms);
+  std::vector<std::pair<int, int>> rows;
+  for (const RowStart& r : first) rows.push_back({r.order, r.row});
+  course.runs = as_runs(rows);
+  for (const RowStart& r : both) {
+    if (r.frame != course.frames) continue;
+    course.ends_at_a_row = true;
+    course.comes_back = std::find(rows.begin(), rows.end(), std::pair<int, int>{r.order, r.row}) != rows.end();
   }
-  player_stop();
-  program_song.rules = SongRules::strict;
   return course;
 }
 
@@ -152,12 +156,14 @@ class TrackerRules : public ::testing::TestWithParam<RuleRow> {};
 TEST_P(TrackerRules, EachRuleSetPlaysItsCourseAndTheDryRunMeasuresIt) {
   const RuleRow& r = GetParam();
   const RuleCase& song = named_case(r.song);
-  const Course tracker = course_of(song.module, SongRules::tracker);
-  const Course strict = course_of(song.module, SongRules::strict);
+  const Course tracker = course_of(song.module, QV_RULES_TRACKER);
+  const Course strict = course_of(song.module, QV_RULES_STRICT);
   EXPECT_EQ(tracker.runs, r.tracker) << song.shows;
   EXPECT_EQ(strict.runs, r.strict) << song.shows;
-  EXPECT_TRUE(tracker.ends_at_a_row && tracker.comes_back);
-  EXPECT_TRUE(strict.ends_at_a_row && strict.comes_back);
+  for (const Course* c : {&tracker, &strict}) {
+    EXPECT_TRUE(c->length_in_ms);
+    EXPECT_TRUE(c->ends_at_a_row && c->comes_back);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackerRules, ::testing::ValuesIn(rule_rows),
@@ -167,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrackerRules, ::testing::ValuesIn(rule_rows),
 
 namespace {
 
-// Instruments of more than 16 samples: refused under the strict rules; under
-// the tracker rules loaded, every key-map entry reaching its sample. Samples
-// below first_sounding are silent, each one from there on louder than the
-// one before, and the song's notes (every `spacing` rows on channel 0, the
-// first on channel 3 too) name them in turn.
+// Instruments of more than 16 samples: refused under the strict rules (by
+// the program-wide calls too); under the tracker rules loaded, the key map
+// reaching any sample. Samples below first_sounding are silent, each one
+// from there on louder than the one before, and the song's notes on channel
+// 0 (every second row, two ticks a row) name them in turn.
 struct SampleRow {
   const char* song;
   int notes;
@@ -179,50 +185,47 @@ struct SampleRow {
 };
 
 const SampleRow sample_rows[] = {
-    {"samples_23", 7, 16},   // the key map sends C-4..F#4 to samples 16-22
+    {"samples_23", 7, 16},  // the key map sends C-4..F#4 to samples 16-22
     {"samples_40", 1, 39},
     {"samples_255", 1, 254},
 };
-
-// The sample channel 0 plays after the first tick of every second row.
-std::vector<const Sample*> played_samples;
-
-void note_sample(void*, const Song& song, uint64_t, int32_t tick_before) {
-  if (tick_before == 0 && song.row % 2 == 0)
-    played_samples.push_back(&channel_sample(channel_instrument(song, song.channels[0]), song.channels[0]));
-}
 
 class TrackerRulesSamples : public ::testing::TestWithParam<SampleRow> {};
 
 TEST_P(TrackerRulesSamples, LoadUnderTheTrackerRulesOnlyAndPlayTheSamplesTheKeyMapNames) {
   const SampleRow& r = GetParam();
-  const std::vector<uint8_t> bytes = xm_write(named_case(r.song).module);
+  const XmModule& module = named_case(r.song).module;
+  const std::vector<uint8_t> bytes = xm_write(module);
 
-  program_song.rules = SongRules::strict;
+  qv_options options = QV_OPTIONS_INIT;
+  options.rules = QV_RULES_STRICT;
+  qv_status status = QV_OK;
+  EXPECT_EQ(qv_open_memory(bytes.data(), bytes.size(), &options, &status), nullptr);
+  EXPECT_EQ(status, QV_ERROR_TOO_MANY_SAMPLES);
   EXPECT_EQ(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
   EXPECT_STREQ(player_get_failure(), "an instrument has more than 16 samples");
 
-  program_song.rules = SongRules::tracker;
-  ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0) << player_get_failure();
-  program_song.rules = SongRules::strict;
-  const Instrument& instrument = module.instruments[0];
-  EXPECT_EQ(instrument.sample_count, named_case(r.song).module.instruments[0].samples.size());
-  played_samples.clear();
-  program_song.tick_hook = note_sample;
-  constexpr uint32_t note_frames = 2 * 2 * 882;  // a note every two rows of two ticks
+  options.rules = QV_RULES_TRACKER;
+  qv_song* song = qv_open_memory(bytes.data(), bytes.size(), &options, &status);
+  ASSERT_NE(song, nullptr) << qv_status_text(status);
+  EXPECT_EQ(qv_get_info(song)->instruments[0].sample_count, static_cast<int32_t>(module.instruments[0].samples.size()));
+  constexpr size_t note_frames = 2 * 2 * 882;
   std::vector<int16_t> values(2 * note_frames);
   double last_level = 0;
   for (int k = 0; k < r.notes; ++k) {
-    player_render(values.data(), note_frames);
-    ASSERT_GT(played_samples.size(), static_cast<size_t>(k));
-    EXPECT_EQ(played_samples[k], instrument.samples[r.first_sounding + k]) << "note " << k;
+    // The channel is read one frame into the note: the renderer works in
+    // blocks of 1,024 frames, and the channel stands where its block ends.
+    ASSERT_EQ(qv_render_s16(song, values.data(), 1), 1u);
+    qv_channel channel;
+    qv_get_channel(song, 0, &channel);
+    EXPECT_EQ(channel.sample, r.first_sounding + k) << "note " << k;
+    ASSERT_EQ(qv_render_s16(song, values.data() + 2, note_frames - 1), note_frames - 1);
     double level = 0;
     for (int16_t v : values) level += std::abs(v);
     EXPECT_GT(level, last_level) << "note " << k << " sounds its sample";
     last_level = level;
   }
-  program_song.tick_hook = nullptr;
-  player_stop();
+  qv_close(song);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackerRulesSamples, ::testing::ValuesIn(sample_rows),
