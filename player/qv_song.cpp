@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "player/input_sources.h"
 #include "player/qv_song.h"
+#include "player/record_heap.h"
 #include "player/sequencer.h"
 #include "player/song.h"
 #include "player/voice_update.h"
@@ -124,11 +124,11 @@ qv_song* open_with(Select select, const void* name, const qv_options* given, qv_
     set_status(status, QV_ERROR_OPTIONS);
     return nullptr;
   }
-  qv_song* s = new (std::nothrow) qv_song();
-  SourceReader* reader = new (std::nothrow) SourceReader();
+  qv_song* s = record_new<qv_song>();
+  SourceReader* reader = record_new<SourceReader>();
   if (s == nullptr || reader == nullptr) {
-    delete s;
-    delete reader;
+    record_delete(s);
+    record_delete(reader);
     set_status(status, QV_ERROR_OUT_OF_MEMORY);
     return nullptr;
   }
@@ -136,7 +136,7 @@ qv_song* open_with(Select select, const void* name, const qv_options* given, qv_
   Song& song = s->song;
   song.rules = options.rules == QV_RULES_STRICT ? SongRules::strict : SongRules::tracker;  // the loader reads them
   const bool loaded = song_open(song, *reader, name, options.rate, 0) != 0;
-  delete reader;
+  record_delete(reader);
   if (!loaded) {
     const qv_status failure = status_of(song.load_failure);
     qv_close(s);
@@ -240,7 +240,7 @@ qv_song* qv_open_stream(size_t (*read)(void* user, void* buffer, size_t bytes), 
 void qv_close(qv_song* s) {
   if (s == nullptr) return;
   song_release(s->song);
-  delete s;
+  record_delete(s);
 }
 
 size_t qv_render_s16(qv_song* s, int16_t* out, size_t frames) {

@@ -142,6 +142,7 @@ bool song_measure(Song& song) {
   const bool kept = song_keep_played_rows(*run);
   if (kept) {
     song_restart(*run, 0);
+    run->measuring = true;
     const uint64_t limit = song_flow_limit_seconds * song.rate;
     uint64_t frames = 0;
     for (int pass = 0; pass < 2; ++pass) {
