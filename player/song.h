@@ -64,7 +64,7 @@ struct PlayedRows {
   uint32_t state_count;
   uint32_t first_row[257];  // the bit of row 0 of each order; [256] the total
 };
-constexpr uint32_t played_state_slots = 4096;
+constexpr uint32_t played_state_slots = 4096;  // loop states kept per pass (32 KB): a power of two
 
 // The rules a song plays by. Under the strict rules the row after a
 // pattern's last row is row 0 of the next order, and an instrument holds at
@@ -82,7 +82,7 @@ enum class SongRules : uint8_t { strict, tracker };
 struct LoopCarry {
   int32_t start_row;
   int32_t jump_row;
-};  // loop states kept per pass (32 KB): a power of two
+};
 
 // The master volume divides every value: x 16 / divisor; at full volume the
 // divisor is 16 and the values pass unchanged.
