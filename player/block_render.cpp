@@ -199,6 +199,9 @@ void take_seek(Song& song) {
   song.tick = 0;
   song.pattern_delay = 0;
   song.tick_samples_left = 0;
+  // The pass goes on from there: it ends where the song comes back to a row
+  // it has played since.
+  song_clear_played(song);
 }
 
 // Runs the song over one block: the sequencer at each tick boundary, `mix`

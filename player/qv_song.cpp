@@ -281,6 +281,7 @@ int qv_seek_order(qv_song* s, int order, int row) {
   const int32_t rows = pattern < s->song.pattern_count ? s->song.patterns[pattern].row_count : 1;
   if (row >= rows) return 0;
   song_seek_order(s->song, order, row);
+  s->song.ended = false;  // a song at its end plays on from there
   s->timeline_from_start = false;
   return 1;
 }

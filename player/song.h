@@ -231,9 +231,9 @@ void song_clear_played(Song& song);
 // mixing, for two passes (or up to the limits), and keeps the course in
 // song.flow: the row pass of every row's first tick, its effects included,
 // and the tick count of the later ticks. The song
-// itself is not touched (the device may be playing it). False when memory
-// for the copy's record of played rows cannot be had (the flow then says the
-// song does not end).
+// itself is not touched (the device may be playing it); the copy lives in
+// heaps of its own, released at the end. False when memory for it cannot be
+// had (the flow then says the song does not end).
 bool song_measure(Song& song);
 
 // Renders the next 1024 frames into `out` (2048 values) and records the

@@ -188,6 +188,12 @@ TEST(QvSong, SeekBeyondTheLastPassLeavesTheSongAtItsEnd) {
   EXPECT_EQ(qv_seek_ms(song.get(), qv_length_ms(song.get()) + 1000), 0);
   int16_t frame[2];
   EXPECT_EQ(qv_render_s16(song.get(), frame, 1), 0u);
+  // A seek by order plays on from there until the song comes back to a row
+  // played since: rows 4 to 7, then 0 to 3 again, all at the 140 BPM of row 4.
+  ASSERT_EQ(qv_seek_order(song.get(), 0, 4), 1);
+  EXPECT_EQ(render(song.get(), 44100 * 10).size() / 2, 8u * 6 * 787);
+  EXPECT_EQ(qv_seek_order(song.get(), 0, 8), 0);  // the pattern has 8 rows
+  EXPECT_EQ(qv_seek_order(song.get(), 1, 0), 0);  // and the song one order
 }
 
 // At 48,000 a tick lasts floor(240,000 / BPM) frames and 8,363 Hz steps by

@@ -128,8 +128,10 @@ void qv_set_channel_volume(qv_song* song, int channel, int volume);
  * lies beyond the end of the last pass (the song is then at its end). */
 int qv_seek_ms(qv_song* song, uint64_t ms);
 /* Continues at `row` of `order` as a pattern jump would (notes that sound go
- * on, speed and tempo stay); taken with the next frame rendered. 1 on
- * success; 0 when the order or row lies beyond the song. */
+ * on, speed and tempo stay); taken with the next frame rendered. The pass
+ * goes on from there (also after the end of the last pass): it ends where
+ * the song comes back to a row it has played since the seek. 1 on success;
+ * 0 when the order or row lies beyond the song. */
 int qv_seek_order(qv_song* song, int order, int row);
 
 /* Queries. */
