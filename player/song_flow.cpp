@@ -54,7 +54,9 @@ uint64_t loop_state_hash(const Song& song, int32_t order, int32_t row) {
     hash = (hash ^ value) * multiplier;
     hash ^= hash >> 29;
   };
-  mix(static_cast<uint64_t>(carried_row(song)));  // 0 under the strict rules
+  // The carried row (0 under the strict rules) in bits 48 up, clear of the
+  // order and row the first mix takes it with.
+  mix(static_cast<uint64_t>(carried_row(song)) << 48);
   for (int32_t k = 0; k < song.channel_count; ++k)
     mix(static_cast<uint64_t>(static_cast<uint32_t>(song.channels[k].loop_row)) << 32 |
         static_cast<uint32_t>(song.channels[k].loop_count));

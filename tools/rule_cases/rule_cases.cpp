@@ -157,6 +157,20 @@ std::vector<RuleCase> rule_cases() {
   {
     XmModule m = plain_song(3, 16);
     loop(m, 0, 0, 4, 8, 2);
+    loop(m, 0, 1, 4, 8, 1);
+    cases.push_back(loop_case("loop_carry_two_loops_same_rows", "loops of the same rows on two channels", m));
+  }
+  {
+    // The loops overlap: rows 2-6 on channel 1, rows 4-8 on channel 0. The
+    // last E60 (row 4) and the last loop jump (to row 2) part.
+    XmModule m = plain_song(3, 16);
+    loop(m, 0, 0, 4, 8, 2);
+    loop(m, 0, 1, 2, 6, 1);
+    cases.push_back(loop_case("loop_carry_overlapping", "overlapping loops on two channels (rows 2-6 and 4-8)", m));
+  }
+  {
+    XmModule m = plain_song(3, 16);
+    loop(m, 0, 0, 4, 8, 2);
     put(m, 0, 10, 1, 'E', loop_start);
     cases.push_back(loop_case("loop_carry_other_start_after", "E60 on another channel after the loop's end", m));
   }
