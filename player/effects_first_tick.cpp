@@ -72,7 +72,12 @@ void volume_slide(Channel& channel, const Cell& cell, Sample&, const Instrument&
 
 void position_jump(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
   song.next_row = 0;
-  song.next_order = cell.effect_param < song.song_length ? cell.effect_param : 0;
+  // An order past the song: order 0, or from the last order where the song
+  // goes on after it (the tracker rules' restart position).
+  const bool last_order = song.order + 1 >= sequencer_order_count(song);
+  song.next_order = cell.effect_param < song.song_length ? cell.effect_param
+                    : last_order                         ? sequencer_order_after_last(song)
+                                                         : 0;
   song.position_jump_mark = true;
 }
 
@@ -82,7 +87,8 @@ void set_volume(Channel& channel, const Cell& cell, Sample&, const Instrument&, 
 
 void pattern_break(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
   song.next_row = 10 * high_nibble(cell.effect_param) + low_nibble(cell.effect_param);  // decimal digits, each may exceed 9
-  if (!song.position_jump_mark) song.next_order = song.order + 1 < sequencer_order_count(song) ? song.order + 1 : 0;
+  if (!song.position_jump_mark)
+    song.next_order = song.order + 1 < sequencer_order_count(song) ? song.order + 1 : sequencer_order_after_last(song);
 }
 
 void set_speed_tempo(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
@@ -199,6 +205,7 @@ void note_delay(Channel& channel, const Cell&, Sample&, const Instrument&, Song&
 
 void pattern_delay(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
   song.pattern_delay = low_nibble(cell.effect_param) * song.speed;
+  song.delay_rows = low_nibble(cell.effect_param);
 }
 
 constexpr EffectHandler extended_effects[16] = {

@@ -59,6 +59,9 @@ void next_position(Song& song, int32_t rows) {
     song.next_row = row;
     return;
   }
+  // Under the tracker rules a break or jump names a row of the pattern it
+  // goes to, and that pattern's rows decide (sequencer_tick).
+  if (song.rules == SongRules::tracker && song.next_order >= 0) return;
   const int32_t orders = sequencer_order_count(song);
   song.next_order = song.order + 1 < orders ? song.order + 1 : song.restart_position < orders ? song.restart_position : 0;
   // Running off the last row (no effect of the row chose the next one).
@@ -187,7 +190,11 @@ void sequencer_tick(Song& song) {
     // shorter than the row, play starts from the pattern's first row.
     const int32_t rows = pattern_rows(current_pattern(song));
     if (song.row >= rows) song.row = 0;
+    song.delay_rows = 0;
     sequencer_process_row(song);
+    // Under the tracker rules a pattern delay repeats the row at the speed
+    // the whole row pass leaves, an F on a later channel included.
+    if (song.rules == SongRules::tracker && song.delay_rows > 0) song.pattern_delay = song.delay_rows * song.speed;
     next_position(song, rows);
   } else if (!song.measuring) {
     sequencer_process_tick(song);

@@ -70,8 +70,12 @@ constexpr uint32_t played_state_slots = 4096;  // loop states kept per pass (32 
 // pattern's last row is row 0 of the next order, and an instrument holds at
 // most 16 samples. The tracker rules are the strict ones and what the
 // tracker the format comes from does besides: a pattern loop's start row
-// carries into the next order (loop_carry_row, sequencer.h), and an
-// instrument holds up to 255 samples. Strict is 0, so that a new record (the
+// carries into the next order (loop_carry_row, sequencer.h), a pattern
+// break's row counts in the pattern it goes to rather than in the one it
+// leaves, a break in the last order or a jump from it past the song
+// continues at the restart position, a pattern delay repeats its row at the
+// speed the row's first tick ends with, and an instrument holds up to 255
+// samples. Strict is 0, so that a new record (the
 // program-wide song among them) plays by the strict rules.
 enum class SongRules : uint8_t { strict, tracker };
 
@@ -145,6 +149,7 @@ struct Song : Module {
   uint32_t bpm;                // the tempo the tick length follows (BPM 0 counts as 1)
   bool position_jump_mark;     // set by B, cleared at every row pass: a later D keeps B's order
   LoopCarry loop_carry;        // under the tracker rules
+  int32_t delay_rows;          // the pattern delay of the row (EEx: x), 0 for none
   RowEntryState row_entry_state;
 
   // Rendering, block by block.

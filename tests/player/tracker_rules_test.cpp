@@ -145,6 +145,24 @@ const RuleRow rule_rows[] = {
     {"loop_carry_other_start_after", "0:0-8 0:4-8 0:4-15 1:0-15 2:0-15", "0:0-8 0:4-8 0:4-15 1:0-15 2:0-15"},
     {"loop_carry_other_start_inside", "0:0-8 0:4-8 0:4-15 1:0-15 2:0-15", "0:0-8 0:4-8 0:4-15 1:0-15 2:0-15"},
     {"loop_carry_start_on_other_channel", "0:0-8 0:0-8 0:0-15 1:0-15 2:0-15", "0:0-8 0:0-8 0:0-15 1:0-15 2:0-15"},
+    // A break's row counts in the pattern it goes to (8 rows), not in the
+    // one it leaves (4 rows); past the rows of both, row 0.
+    {"break_past_own_rows", "0:0-1 1:5-7 2:0-7", "0:0-1 1:0-7 2:0-7"},
+    {"break_to_own_row_count", "0:0-1 1:4-7 2:0-7", "0:0-1 1:0-7 2:0-7"},
+    {"break_past_both", "0:0-1 1:0-7 2:0-7", "0:0-1 1:0-7 2:0-7"},
+    {"jump_break_past_own_rows", "0:0-1 2:5-7", "0:0-1 1:0-7 2:0-7"},
+    {"break_jump_past_own_rows", "0:0-1 2:0-7", "0:0-1 2:0-7"},
+    {"break_past_own_rows_last_order", "0:0-7 1:0-1", "0:0-7 1:0-1"},
+    // A break or jump out of the last order goes on at the restart position.
+    {"break_on_last_order", "0:0-1 1:0-1 2:0-3 1:2-7", "0:0-1 1:0-1 2:0-3 0:2-7"},
+    {"break_on_last_order_restart_past", "0:0-1 1:0-1 2:0-3 0:2-7", "0:0-1 1:0-1 2:0-3 0:2-7"},
+    {"jump_past_song_restart", "0:0-1 1:5-6 2:0-3 1:0-4", "0:0-1 1:5-6 2:0-3"},
+    {"jump_to_song_length_restart", "0:0-1 1:5-6 2:0-3 1:0-4", "0:0-1 1:5-6 2:0-3"},
+    {"jump_far_past_song_restart", "0:0-1 1:5-6 2:0-3 1:0-4", "0:0-1 1:5-6 2:0-3"},
+    {"jump_break_on_last_order", "0:0-1 1:0-1 2:0-3 1:2-7", "0:0-1 1:0-1 2:0-3 1:2-7"},
+    {"run_off_last_order", "0:0-1 1:0-1 2:0-7", "0:0-1 1:0-1 2:0-7"},
+    // Where the peers disagree: a loop row past the pattern's rows.
+    {"loop_back_past_own_rows", "0:0-7 1:0-2 2:0-7 0:0-7 1:0-3 2:0-7", "0:0-7 1:0-2 2:0-7 0:0-7 1:0-3 2:0-7"},
 };
 
 const RuleCase& named_case(const std::string& name) {
@@ -176,6 +194,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrackerRules, ::testing::ValuesIn(rule_rows),
 }  // namespace
 
 namespace {
+
+// A pattern delay repeats its row at the speed the row's first tick ends
+// with under the tracker rules; the strict rules count it in the speed in
+// force when EEx acts. Rows of 2 ticks before the F, of 5 after, 20 ms a tick.
+struct DelayRow {
+  const char* song;
+  uint64_t tracker_ms, strict_ms;
+};
+
+const DelayRow delay_rows[] = {
+    {"delay_then_speed", 880, 760},  // 2 rows of 2 ticks, the delayed row 3 x 5, 5 rows of 5: 44 ticks; strict 5 + 2 x 2
+    {"speed_then_delay", 880, 880},
+    {"delay_then_tempo", 392, 392},  // the tempo changes the tick, not the count
+};
+
+class TrackerRulesDelay : public ::testing::TestWithParam<DelayRow> {};
+
+TEST_P(TrackerRulesDelay, CountsTheDelayedRowsInTheSpeedTheRowEndsWith) {
+  const DelayRow& r = GetParam();
+  const std::vector<uint8_t> bytes = xm_write(named_case(r.song).module);
+  for (const uint32_t rules : {QV_RULES_TRACKER, QV_RULES_STRICT}) {
+    qv_options options = QV_OPTIONS_INIT;
+    options.rules = rules;
+    qv_song* song = qv_open_memory(bytes.data(), bytes.size(), &options, nullptr);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(qv_length_ms(song), rules == QV_RULES_TRACKER ? r.tracker_ms : r.strict_ms) << "rules " << rules;
+    qv_close(song);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrackerRulesDelay, ::testing::ValuesIn(delay_rows),
+                         [](const ::testing::TestParamInfo<DelayRow>& info) { return std::string(info.param.song); });
 
 // Instruments of more than 16 samples: refused under the strict rules (by
 // the program-wide calls too); under the tracker rules loaded, the key map

@@ -1,4 +1,4 @@
-// One song's course through its first pass, as each player plays it: the
+// One song's course through its first passes, as each player plays it: the
 // (order, row) at the start of every row, the frame at which that row
 // starts, and the length of the pass in frames at 44,100 a second.
 #pragma once
@@ -29,8 +29,10 @@ struct Course {
 
 // Our player under one of its rule sets, the way a program opens a song.
 enum class OurRules { tracker, strict };
-Course ours_course(const std::vector<uint8_t>& bytes, OurRules rules);
+// Each plays `passes` passes of the song (each player ending a pass where it
+// sees the song come back); `frames` is then the length of them all.
+Course ours_course(const std::vector<uint8_t>& bytes, OurRules rules, int passes);
 
 // The two peers, through their public calls only.
-Course xmp_course(const std::vector<uint8_t>& bytes);
-Course openmpt_course(const std::vector<uint8_t>& bytes);
+Course xmp_course(const std::vector<uint8_t>& bytes, int passes);
+Course openmpt_course(const std::vector<uint8_t>& bytes, int passes);

@@ -6,10 +6,13 @@
 // parts from the others. A row that directly follows itself (a loop of one
 // row) counts once in every course, since one of the peers cannot show it.
 //
-// Usage: compare_positions [--table] [--rows] SONG.xm...
+// Usage: compare_positions [--table] [--rows] [--passes=N] SONG.xm...
 //   --table  one Markdown table row per song: the four lengths in seconds
 //            and the verdicts, under a header
 //   --rows   also print every course in full
+//   --passes=N  N passes of each song instead of the first alone (each
+//            player ends a pass where it sees the song come back, so that
+//            where a song goes after the first pass shows too)
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -129,21 +132,24 @@ const char* verdict(const Named& ours, const Named& xmp, const Named& openmpt) {
 int main(int argc, char** argv) {
   bool table = false;
   bool rows = false;
+  int passes = 1;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--table") == 0) {
       table = true;
     } else if (std::strcmp(argv[i], "--rows") == 0) {
       rows = true;
+    } else if (std::strncmp(argv[i], "--passes=", 9) == 0 && std::atoi(argv[i] + 9) >= 1) {
+      passes = std::atoi(argv[i] + 9);
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: compare_positions [--table] [--rows] SONG.xm...\n");
+      std::fprintf(stderr, "usage: compare_positions [--table] [--rows] [--passes=N] SONG.xm...\n");
       return 2;
     } else {
       paths.push_back(argv[i]);
     }
   }
   if (paths.empty()) {
-    std::fprintf(stderr, "usage: compare_positions [--table] [--rows] SONG.xm...\n");
+    std::fprintf(stderr, "usage: compare_positions [--table] [--rows] [--passes=N] SONG.xm...\n");
     return 2;
   }
   if (table) {
@@ -160,10 +166,10 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    Named tracker{"tracker", ours_course(bytes, OurRules::tracker), {}};
-    Named strict{"strict", ours_course(bytes, OurRules::strict), {}};
-    Named xmp{"libxmp", xmp_course(bytes), {}};
-    Named openmpt{"libopenmpt", openmpt_course(bytes), {}};
+    Named tracker{"tracker", ours_course(bytes, OurRules::tracker, passes), {}};
+    Named strict{"strict", ours_course(bytes, OurRules::strict, passes), {}};
+    Named xmp{"libxmp", xmp_course(bytes, passes), {}};
+    Named openmpt{"libopenmpt", openmpt_course(bytes, passes), {}};
     for (Named* n : {&tracker, &strict, &xmp, &openmpt}) n->folded = fold_repeats(n->course.rows);
     const bool peers_agree = same(xmp, openmpt);
     if (table) {

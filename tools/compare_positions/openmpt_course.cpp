@@ -1,4 +1,4 @@
-// libopenmpt's course: the song rendered once (no repeat) in small pieces,
+// libopenmpt's course: the song rendered through its passes in small pieces,
 // its order and row read after each piece. A change of either starts a row,
 // known to the piece it falls in; a row that follows itself directly (a
 // loop of one row) is not seen as a new one, so courses are compared with
@@ -15,7 +15,7 @@ void ignore_message(const char*, void*) {}
 
 }  // namespace
 
-Course openmpt_course(const std::vector<uint8_t>& bytes) {
+Course openmpt_course(const std::vector<uint8_t>& bytes, int passes) {
   Course course;
   int error = 0;
   const char* message = nullptr;
@@ -28,7 +28,7 @@ Course openmpt_course(const std::vector<uint8_t>& bytes) {
   }
   openmpt_free_string(message);
   course.loaded = true;
-  openmpt_module_set_repeat_count(song, 0);
+  openmpt_module_set_repeat_count(song, passes - 1);
   openmpt_module_ctl_set_text(song, "play.at_end", "stop");  // no fade-out after the end
   constexpr size_t piece = 16;  // frames: well below the shortest row (one tick of 432 frames at 255 BPM)
   course.resolution = piece;

@@ -1,5 +1,5 @@
 // Our player's course, through the qv_ interface as any program sees it: the
-// song opened under the rule set, rendered once through (one pass), the tick
+// song opened under the rule set, rendered through its passes, the tick
 // hook noting each tick that starts a row. The position a tick leaves behind
 // is the row it played.
 #include <quintavell/quintavell.h>
@@ -16,11 +16,12 @@ void note_tick(void* user, const qv_tick* tick) {
 
 }  // namespace
 
-Course ours_course(const std::vector<uint8_t>& bytes, OurRules rules) {
+Course ours_course(const std::vector<uint8_t>& bytes, OurRules rules, int passes) {
   Course course;
   qv_options options = QV_OPTIONS_INIT;
   options.rate = course_rate;
   options.rules = rules == OurRules::tracker ? QV_RULES_TRACKER : QV_RULES_STRICT;
+  options.passes = passes;
   qv_status status = QV_OK;
   qv_song* song = qv_open_memory(bytes.data(), bytes.size(), &options, &status);
   if (song == nullptr) {

@@ -218,6 +218,106 @@ std::vector<RuleCase> rule_cases() {
     for (int p = 1; p < 5; ++p) put(m, p, 4, 1, 'D', 0x00);
     cases.push_back(loop_case("loop_carry_break_chain", "patterns with D00 on row 4 after a loop started on row 4", m));
   }
+  // Pattern breaks to a row that the pattern they leave does not have.
+  {
+    XmModule m = plain_song(3, 8);
+    m.patterns[0] = xm_pattern(4);
+    put(m, 0, 1, 0, 'D', 0x05);
+    cases.push_back(loop_case("break_past_own_rows", "D05 in a pattern of 4 rows, the next one of 8", m));
+  }
+  {
+    XmModule m = plain_song(3, 8);
+    m.patterns[0] = xm_pattern(4);
+    put(m, 0, 1, 0, 'D', 0x10);
+    cases.push_back(loop_case("break_past_both", "D10 in a pattern of 4 rows, the next one of 8", m));
+  }
+  {
+    XmModule m = plain_song(3, 8);
+    m.patterns[0] = xm_pattern(4);
+    put(m, 0, 1, 0, 'D', 0x04);
+    cases.push_back(loop_case("break_to_own_row_count", "D04 in a pattern of 4 rows, the next one of 8", m));
+  }
+  {
+    XmModule m = plain_song(3, 8);
+    m.patterns[0] = xm_pattern(4);
+    put(m, 0, 1, 0, 'B', 0x02);
+    put(m, 0, 1, 1, 'D', 0x05);
+    cases.push_back(loop_case("jump_break_past_own_rows", "B02 then D05 in a pattern of 4 rows, order 2 of 8", m));
+  }
+  {
+    XmModule m = plain_song(3, 8);
+    m.patterns[0] = xm_pattern(4);
+    put(m, 0, 1, 1, 'B', 0x02);
+    put(m, 0, 1, 0, 'D', 0x05);
+    cases.push_back(loop_case("break_jump_past_own_rows", "D05 then B02 in a pattern of 4 rows", m));
+  }
+  {
+    XmModule m = plain_song(2, 8);
+    m.patterns[1] = xm_pattern(4);
+    m.restart_position = 1;
+    put(m, 1, 1, 0, 'D', 0x05);
+    cases.push_back(loop_case("break_past_own_rows_last_order", "D05 in the last order, of 4 rows, restart position 1", m));
+  }
+  {
+    XmModule m = plain_song(3, 8);
+    m.patterns[1] = xm_pattern(4);
+    put(m, 0, 6, 0, 'E', loop_start);
+    put(m, 1, 2, 0, 'E', 0x61);
+    cases.push_back(loop_case("loop_back_past_own_rows", "E61 in a pattern of 4 rows whose loop row (6) lies past them", m));
+  }
+  // Breaks and jumps out of the last order, with a restart position. Orders
+  // 0 and 1 break on their row 1, so that the rows after it are still
+  // unplayed when the last order leaves: where the song goes then shows.
+  auto out_of_last_order = [&](const char* name, const char* shows, uint16_t restart, char first, uint8_t first_param,
+                               char second, uint8_t second_param) {
+    XmModule m = plain_song(3, 8);
+    m.restart_position = restart;
+    put(m, 0, 1, 2, 'D', 0x00);
+    put(m, 1, 1, 2, 'D', 0x00);
+    put(m, 2, 3, 0, first, first_param);
+    if (second != 0) put(m, 2, 3, 1, second, second_param);
+    cases.push_back(loop_case(name, shows, m));
+  };
+  out_of_last_order("break_on_last_order", "D02 in the last order, restart position 1", 1, 'D', 0x02, 0, 0);
+  out_of_last_order("break_on_last_order_restart_past", "D02 in the last order, restart position 5 (past the song)",
+                    5, 'D', 0x02, 0, 0);
+  out_of_last_order("jump_past_last_order", "B05 in a song of 3 orders, restart position 1", 1, 'B', 0x05, 0, 0);
+  out_of_last_order("jump_to_song_length", "B03 in a song of 3 orders, restart position 1", 1, 'B', 0x03, 0, 0);
+  out_of_last_order("jump_break_on_last_order", "B01 and D02 in the last order, restart position 0", 0, 'B', 0x01,
+                    'D', 0x02);
+  // Order 1 is entered at row 5 only, so that its row 0 is unplayed when B
+  // names an order past the song.
+  auto jump_past_song = [&](const char* name, const char* shows, uint8_t order) {
+    XmModule m = plain_song(3, 8);
+    m.restart_position = 1;
+    put(m, 0, 1, 2, 'D', 0x05);
+    put(m, 1, 6, 2, 'D', 0x00);
+    put(m, 2, 3, 0, 'B', order);
+    cases.push_back(loop_case(name, shows, m));
+  };
+  jump_past_song("jump_past_song_restart", "B05 in a song of 3 orders, restart position 1 (order 1 row 0 unplayed)", 0x05);
+  jump_past_song("jump_to_song_length_restart", "B03 in a song of 3 orders, restart position 1 (order 1 row 0 unplayed)", 0x03);
+  jump_past_song("jump_far_past_song_restart", "BFF in a song of 3 orders, restart position 1 (order 1 row 0 unplayed)", 0xFF);
+  out_of_last_order("run_off_last_order", "the last order runs off its end, restart position 1", 1, 'F', 0x02, 0, 0);
+  // A pattern delay and a speed set later in the same row.
+  {
+    XmModule m = plain_song(1, 8);
+    put(m, 0, 2, 0, 'E', 0xE2);
+    put(m, 0, 2, 1, 'F', 0x05);
+    cases.push_back(loop_case("delay_then_speed", "EE2 on channel 0, F05 on channel 1 of the same row (speed 2 before)", m));
+  }
+  {
+    XmModule m = plain_song(1, 8);
+    put(m, 0, 2, 1, 'E', 0xE2);
+    put(m, 0, 2, 0, 'F', 0x05);
+    cases.push_back(loop_case("speed_then_delay", "F05 on channel 0, EE2 on channel 1 of the same row (speed 2 before)", m));
+  }
+  {
+    XmModule m = plain_song(1, 8);
+    put(m, 0, 2, 0, 'E', 0xE2);
+    put(m, 0, 2, 1, 'F', 0x80);
+    cases.push_back(loop_case("delay_then_tempo", "EE2 on channel 0, F80 (BPM) on channel 1 of the same row", m));
+  }
   {
     // Each of 23 samples holds a square wave at its own volume; the key map
     // sends C-4.. to samples 16-22.
