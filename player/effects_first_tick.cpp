@@ -72,12 +72,7 @@ void volume_slide(Channel& channel, const Cell& cell, Sample&, const Instrument&
 
 void position_jump(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
   song.next_row = 0;
-  // An order past the song: order 0, or from the last order where the song
-  // goes on after it (the tracker rules' restart position).
-  const bool last_order = song.order + 1 >= sequencer_order_count(song);
-  song.next_order = cell.effect_param < song.song_length ? cell.effect_param
-                    : last_order                         ? sequencer_order_after_last(song)
-                                                         : 0;
+  song.next_order = cell.effect_param < song.song_length ? cell.effect_param : sequencer_order_after_last(song);
   song.position_jump_mark = true;
 }
 

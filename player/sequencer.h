@@ -46,8 +46,8 @@ inline int32_t loop_carry_row(SongRules rules, const LoopCarry& carry) {
 // Orders in use: song_length, but never past the 256 entries of the order table.
 inline int32_t sequencer_order_count(const Module& song) { return song.song_length < 256 ? song.song_length : 256; }
 
-// Where a pattern break in the last order, or a position jump from it to an
-// order past the song, continues: order 0 under the strict rules; under the
+// Where a pattern break in the last order, or a position jump to an order
+// past the song, continues: order 0 under the strict rules; under the
 // tracker rules the restart position, as when the song runs off its last
 // order (order 0 when the restart position lies past the song).
 inline int32_t sequencer_order_after_last(const Song& song) {

@@ -72,8 +72,8 @@ constexpr uint32_t played_state_slots = 4096;  // loop states kept per pass (32 
 // tracker the format comes from does besides: a pattern loop's start row
 // carries into the next order (loop_carry_row, sequencer.h), a pattern
 // break's row counts in the pattern it goes to rather than in the one it
-// leaves, a break in the last order or a jump from it past the song
-// continues at the restart position, a pattern delay repeats its row at the
+// leaves, a break in the last order or a jump past the song continues at
+// the restart position, a pattern delay repeats its row at the
 // speed the row's first tick ends with, and an instrument holds up to 255
 // samples. Strict is 0, so that a new record (the
 // program-wide song among them) plays by the strict rules.

@@ -153,12 +153,14 @@ const RuleRow rule_rows[] = {
     {"jump_break_past_own_rows", "0:0-1 2:5-7", "0:0-1 1:0-7 2:0-7"},
     {"break_jump_past_own_rows", "0:0-1 2:0-7", "0:0-1 2:0-7"},
     {"break_past_own_rows_last_order", "0:0-7 1:0-1", "0:0-7 1:0-1"},
-    // A break or jump out of the last order goes on at the restart position.
+    // A break in the last order, or a jump past the song, goes on at the
+    // restart position.
     {"break_on_last_order", "0:0-1 1:0-1 2:0-3 1:2-7", "0:0-1 1:0-1 2:0-3 0:2-7"},
     {"break_on_last_order_restart_past", "0:0-1 1:0-1 2:0-3 0:2-7", "0:0-1 1:0-1 2:0-3 0:2-7"},
     {"jump_past_song_restart", "0:0-1 1:5-6 2:0-3 1:0-4", "0:0-1 1:5-6 2:0-3"},
     {"jump_to_song_length_restart", "0:0-1 1:5-6 2:0-3 1:0-4", "0:0-1 1:5-6 2:0-3"},
     {"jump_far_past_song_restart", "0:0-1 1:5-6 2:0-3 1:0-4", "0:0-1 1:5-6 2:0-3"},
+    {"jump_past_song_not_last", "0:0-1 1:5-6 2:0-3 1:0-4", "0:0-1 1:5-6 2:0-3"},
     {"jump_break_on_last_order", "0:0-1 1:0-1 2:0-3 1:2-7", "0:0-1 1:0-1 2:0-3 1:2-7"},
     {"run_off_last_order", "0:0-1 1:0-1 2:0-7", "0:0-1 1:0-1 2:0-7"},
     // Where the peers disagree: a loop row past the pattern's rows.

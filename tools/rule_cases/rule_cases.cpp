@@ -295,6 +295,15 @@ std::vector<RuleCase> rule_cases() {
     put(m, 2, 3, 0, 'B', order);
     cases.push_back(loop_case(name, shows, m));
   };
+  {
+    // The same from order 2 of 4: B past the song need not stand in the last order.
+    XmModule m = plain_song(4, 8);
+    m.restart_position = 1;
+    put(m, 0, 1, 2, 'D', 0x05);
+    put(m, 1, 6, 2, 'D', 0x00);
+    put(m, 2, 3, 0, 'B', 0x09);
+    cases.push_back(loop_case("jump_past_song_not_last", "B09 in order 2 of 4, restart position 1 (order 1 row 0 unplayed)", m));
+  }
   jump_past_song("jump_past_song_restart", "B05 in a song of 3 orders, restart position 1 (order 1 row 0 unplayed)", 0x05);
   jump_past_song("jump_to_song_length_restart", "B03 in a song of 3 orders, restart position 1 (order 1 row 0 unplayed)", 0x03);
   jump_past_song("jump_far_past_song_restart", "BFF in a song of 3 orders, restart position 1 (order 1 row 0 unplayed)", 0xFF);
