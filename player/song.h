@@ -56,7 +56,7 @@ struct Song;
 using SongTickHook = void (*)(void* user, const Song& song, uint64_t frames_before, int32_t tick_before);
 
 // What the song has played in its current pass, to tell where the pass ends
-// (see song_flow.h): a bit for each row played outside every pattern loop,
+// (see SongFlow below): a bit for each row played outside every pattern loop,
 // and the hashes of the loop states of rows played inside one.
 struct PlayedRows {
   uint8_t* bits;        // from the private heap; null when the song keeps no record

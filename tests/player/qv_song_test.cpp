@@ -255,8 +255,10 @@ TEST(QvSong, OptionsOutOfRangeAreRefused) {
 
 TEST(QvSong, FailuresSayWhy) {
   qv_status status = QV_OK;
-  EXPECT_EQ(qv_open_file("/no/such/song.xm", nullptr, &status), nullptr);
-  EXPECT_EQ(status, QV_ERROR_OPEN);
+  for (const char* path : {"/no/such/song.xm", "/"}) {
+    EXPECT_EQ(qv_open_file(path, nullptr, &status), nullptr);
+    EXPECT_EQ(status, QV_ERROR_OPEN) << path;
+  }
   const std::vector<uint8_t> text(400, 'x');
   EXPECT_EQ(qv_open_memory(text.data(), text.size(), nullptr, &status), nullptr);
   EXPECT_EQ(status, QV_ERROR_NOT_XM);
