@@ -72,7 +72,7 @@ void volume_slide(Channel& channel, const Cell& cell, Sample&, const Instrument&
 
 void position_jump(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
   song.next_row = 0;
-  song.next_order = cell.effect_param < song.song_length ? cell.effect_param : 0;
+  song.next_order = cell.effect_param < song.song_length ? cell.effect_param : sequencer_order_after_last(song);
   song.position_jump_mark = true;
 }
 
@@ -82,7 +82,8 @@ void set_volume(Channel& channel, const Cell& cell, Sample&, const Instrument&, 
 
 void pattern_break(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
   song.next_row = 10 * high_nibble(cell.effect_param) + low_nibble(cell.effect_param);  // decimal digits, each may exceed 9
-  if (!song.position_jump_mark) song.next_order = song.order + 1 < sequencer_order_count(song) ? song.order + 1 : 0;
+  if (!song.position_jump_mark)
+    song.next_order = song.order + 1 < sequencer_order_count(song) ? song.order + 1 : sequencer_order_after_last(song);
 }
 
 void set_speed_tempo(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
@@ -160,10 +161,14 @@ void set_finetune(Channel&, const Cell& cell, Sample& sample, const Instrument&,
 void pattern_loop(Channel& channel, const Cell& cell, Sample&, const Instrument&, Song& song) {
   if (low_nibble(cell.effect_param) == 0) {
     channel.loop_row = song.row;
+    song.loop_carry.start_row = song.row;
     return;
   }
   channel.loop_count = channel.loop_count == 0 ? low_nibble(cell.effect_param) : channel.loop_count - 1;
-  if (channel.loop_count != 0) song.next_row = channel.loop_row;
+  if (channel.loop_count != 0) {
+    song.next_row = channel.loop_row;
+    song.loop_carry.jump_row = channel.loop_row;
+  }
 }
 
 void tremolo_control(Channel& channel, const Cell& cell, Sample&, const Instrument&, Song&) {
@@ -195,6 +200,7 @@ void note_delay(Channel& channel, const Cell&, Sample&, const Instrument&, Song&
 
 void pattern_delay(Channel&, const Cell& cell, Sample&, const Instrument&, Song& song) {
   song.pattern_delay = low_nibble(cell.effect_param) * song.speed;
+  song.delay_rows = low_nibble(cell.effect_param);
 }
 
 constexpr EffectHandler extended_effects[16] = {

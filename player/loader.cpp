@@ -272,14 +272,20 @@ int read_sample_data(Instrument* instrument, const RawSample* raw) {
 
 // Instrument header: 33 bytes, then 208 bytes straight into the fields from
 // sample_map to fadeout; its sample headers start header-size bytes in and
-// are read into raw (room for 16).
+// are read into raw (room for instrument_most_samples). The table of the
+// instrument's samples comes from the heap, one entry for each sample
+// header the file holds.
 int read_instrument_headers(Instrument* instrument, RawSample* raw) {
   uint64_t start = position;
   uint8_t head[33];
   read_bytes(head, sizeof head);
   uint8_t samples = head[27];  // offset 27: the number of samples, its low byte
-  if (samples > instrument_max_samples) return fail(LoadFailure::too_many_samples);
+  if (samples > instrument_max_samples && song.rules == SongRules::strict) return fail(LoadFailure::too_many_samples);
   instrument->sample_count = samples;
+  if (samples != 0) {
+    instrument->samples = static_cast<Sample**>(player_alloc(song, samples * sizeof(Sample*)));
+    if (instrument->samples == nullptr) return fail(LoadFailure::out_of_memory);
+  }
   read_bytes(instrument->sample_map, 208);
   // offset 0: the header size, from the instrument's start to its sample headers
   if (!seek_to(start + u32_at(head))) return fail(LoadFailure::bad_header_size);
@@ -348,7 +354,7 @@ int read_current_layout(Module* loaded, uint32_t stored_patterns, uint32_t store
   if (!read_patterns(loaded, stored_patterns, stored_channels, false)) return 0;
   uint8_t instrument_top = static_cast<uint8_t>(loaded->instrument_count);
   for (uint32_t n = 0; n < instrument_top && !exhausted(); ++n) {
-    RawSample raw[instrument_max_samples];
+    RawSample raw[instrument_most_samples];
     Instrument* instrument = &loaded->instruments[n];
     if (!read_instrument_headers(instrument, raw) || !read_sample_data(instrument, raw)) return 0;
     promised += promised_data;  // each instrument's sample data follows its headers
@@ -364,7 +370,7 @@ int read_older_layout(Module* loaded, uint32_t stored_patterns, uint32_t stored_
   uint8_t instrument_top = static_cast<uint8_t>(loaded->instrument_count);
   RawSample* waiting[256] = {};
   for (uint32_t n = 0; n < instrument_top && !exhausted(); ++n) {
-    RawSample raw[instrument_max_samples];
+    RawSample raw[instrument_most_samples];
     Instrument* instrument = &loaded->instruments[n];
     if (!read_instrument_headers(instrument, raw)) return 0;
     if (instrument->sample_count == 0) continue;

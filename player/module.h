@@ -51,11 +51,14 @@ struct EnvelopePoint {
 };
 
 constexpr int envelope_max_points = 12;
+// The most samples an instrument may hold under the strict rules; the
+// tracker rules take as many as the low byte of the header's count says.
 constexpr int instrument_max_samples = 16;
+constexpr int instrument_most_samples = 255;
 
 struct Instrument {
-  uint32_t sample_count;                     // 0..16
-  Sample* samples[instrument_max_samples];   // null from slot sample_count on
+  uint32_t sample_count;                     // 0..16 (strict), 0..255 (tracker)
+  Sample** samples;                          // sample_count blocks on the private heap; null for none
   uint8_t sample_map[96];                    // sample slot for notes 1..96
   EnvelopePoint volume_envelope[envelope_max_points];
   EnvelopePoint panning_envelope[envelope_max_points];
@@ -143,7 +146,7 @@ enum class LoadFailure : uint8_t {
   too_many_channels,     // more than 255 channels (up to 255 load; those beyond 32 are dropped)
   no_channels,           // 0 channels
   bad_header_size,       // a header size moves before the start or far past the end
-  too_many_samples,      // an instrument with more than 16 samples
+  too_many_samples,      // an instrument with more than 16 samples, under the strict rules
   adpcm_16bit,           // 4-bit ADPCM marked as 16-bit
   out_of_memory,         // the private heap could not supply a block
   too_large,             // larger than the loader reads: a stream beyond its limit, a source beyond 2^63 bytes

@@ -134,6 +134,7 @@ qv_song* open_with(Select select, const void* name, const qv_options* given, qv_
   }
   select(*reader);
   Song& song = s->song;
+  song.rules = options.rules == QV_RULES_STRICT ? SongRules::strict : SongRules::tracker;  // the loader reads them
   const bool loaded = song_open(song, *reader, name, options.rate, 0) != 0;
   record_delete(reader);
   if (!loaded) {

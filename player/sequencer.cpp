@@ -53,15 +53,19 @@ void note_start(Channel& channel, const Cell& cell, const Sample& sample, const 
 }
 
 // After the pass of a row's first tick: the row and order the next row plays.
-void next_position(Module& song, int32_t rows) {
+void next_position(Song& song, int32_t rows) {
   const int32_t row = song.next_row >= 0 ? song.next_row : song.row + 1;
   if (row < rows) {
     song.next_row = row;
     return;
   }
+  // Under the tracker rules a break or jump names a row of the pattern it
+  // goes to, and that pattern's rows decide (sequencer_tick).
+  if (song.rules == SongRules::tracker && song.next_order >= 0) return;
   const int32_t orders = sequencer_order_count(song);
   song.next_order = song.order + 1 < orders ? song.order + 1 : song.restart_position < orders ? song.restart_position : 0;
-  song.next_row = 0;
+  // Running off the last row (no effect of the row chose the next one).
+  song.next_row = song.next_row < 0 ? loop_carry_row(song.rules, song.loop_carry) : 0;
 }
 
 }  // namespace
@@ -74,7 +78,7 @@ const Instrument& channel_instrument(const Module& song, const Channel& channel)
 Sample& channel_sample(const Instrument& instrument, const Channel& channel) {
   const uint8_t slot = instrument.sample_map[channel.note_index];
   // The shared empty sample is never written (set finetune skips it).
-  if (slot >= instrument_max_samples || instrument.samples[slot] == nullptr) return const_cast<Sample&>(empty_sample);
+  if (slot >= instrument.sample_count || instrument.samples[slot] == nullptr) return const_cast<Sample&>(empty_sample);
   return *instrument.samples[slot];
 }
 
@@ -175,7 +179,10 @@ void sequencer_process_tick(Song& song) {
 
 void sequencer_tick(Song& song) {
   if (song.tick == 0) {
-    if (song.next_order >= 0) song.order = song.next_order;
+    if (song.next_order >= 0) {
+      song.order = song.next_order;
+      song.loop_carry = {-1, -1};
+    }
     if (song.next_row >= 0) song.row = song.next_row;
     song.next_order = -1;
     song.next_row = -1;
@@ -183,7 +190,11 @@ void sequencer_tick(Song& song) {
     // shorter than the row, play starts from the pattern's first row.
     const int32_t rows = pattern_rows(current_pattern(song));
     if (song.row >= rows) song.row = 0;
+    song.delay_rows = 0;
     sequencer_process_row(song);
+    // Under the tracker rules a pattern delay repeats the row at the speed
+    // the whole row pass leaves, an F on a later channel included.
+    if (song.rules == SongRules::tracker && song.delay_rows > 0) song.pattern_delay = song.delay_rows * song.speed;
     next_position(song, rows);
   } else if (!song.measuring) {
     sequencer_process_tick(song);

@@ -36,7 +36,23 @@ const Instrument& channel_instrument(const Module& song, const Channel& channel)
 // The sample that the instrument maps the latched note to, or the empty sample.
 Sample& channel_sample(const Instrument& instrument, const Channel& channel);
 
+// The row the next order starts at when a pattern runs off its last row:
+// under the tracker rules the row a loop of the pattern went back to, if the
+// last E60 of the pattern stood on it; otherwise 0.
+inline int32_t loop_carry_row(SongRules rules, const LoopCarry& carry) {
+  return rules == SongRules::tracker && carry.jump_row >= 0 && carry.jump_row == carry.start_row ? carry.jump_row : 0;
+}
+
 // Orders in use: song_length, but never past the 256 entries of the order table.
 inline int32_t sequencer_order_count(const Module& song) { return song.song_length < 256 ? song.song_length : 256; }
+
+// Where a pattern break in the last order, or a position jump to an order
+// past the song, continues: order 0 under the strict rules; under the
+// tracker rules the restart position, as when the song runs off its last
+// order (order 0 when the restart position lies past the song).
+inline int32_t sequencer_order_after_last(const Song& song) {
+  const int32_t restart = song.restart_position;
+  return song.rules == SongRules::tracker && restart < sequencer_order_count(song) ? restart : 0;
+}
 
 }  // namespace player

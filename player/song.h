@@ -66,6 +66,28 @@ struct PlayedRows {
 };
 constexpr uint32_t played_state_slots = 4096;  // loop states kept per pass (32 KB): a power of two
 
+// The rules a song plays by. Under the strict rules the row after a
+// pattern's last row is row 0 of the next order, and an instrument holds at
+// most 16 samples. The tracker rules are the strict ones and what the
+// tracker the format comes from does besides: a pattern loop's start row
+// carries into the next order (loop_carry_row, sequencer.h), a pattern
+// break's row counts in the pattern it goes to rather than in the one it
+// leaves, a break in the last order or a jump past the song continues at
+// the restart position, a pattern delay repeats its row at the
+// speed the row's first tick ends with, and an instrument holds up to 255
+// samples. Strict is 0, so that a new record (the
+// program-wide song among them) plays by the strict rules.
+enum class SongRules : uint8_t { strict, tracker };
+
+// Under the tracker rules, what a pattern hands on to the next order: the
+// row of the last E60 played in the pattern and the row the last loop jump
+// (E6x, x > 0) of the pattern went back to, -1 for none. Both are forgotten
+// whenever the order changes.
+struct LoopCarry {
+  int32_t start_row;
+  int32_t jump_row;
+};
+
 // The master volume divides every value: x 16 / divisor; at full volume the
 // divisor is 16 and the values pass unchanged.
 constexpr int32_t output_full_volume_divisor = 16;
@@ -117,6 +139,7 @@ struct Song : Module {
   Voice voices[voice_count];
   std::atomic<int32_t> channel_cut[channel_max];  // 64 less the player's volume 0..64 of each channel: 0 plays it as composed
 
+  SongRules rules;             // chosen before the load: the loader reads it too
   // Set only in the copy that song_measure runs: the song's course follows
   // from the first tick of each row alone (no effect of a later tick moves
   // the position, the speed or the tempo), and nothing reaches the voices.
@@ -125,6 +148,8 @@ struct Song : Module {
   // The sequencer's song-wide fields.
   uint32_t bpm;                // the tempo the tick length follows (BPM 0 counts as 1)
   bool position_jump_mark;     // set by B, cleared at every row pass: a later D keeps B's order
+  LoopCarry loop_carry;        // under the tracker rules
+  int32_t delay_rows;          // the pattern delay of the row (EEx: x), 0 for none
   RowEntryState row_entry_state;
 
   // Rendering, block by block.

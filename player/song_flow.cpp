@@ -37,24 +37,38 @@ bool test_and_set_state(PlayedRows& played, uint64_t hash) {
   return false;
 }
 
+// The loop row that the pattern would hand on to the next order under the
+// tracker rules, as it stands at the start of the next row: none once the
+// order is about to change, which forgets it.
+int32_t carried_row(const Song& song) {
+  return song.next_order >= 0 ? 0 : loop_carry_row(song.rules, song.loop_carry);
+}
+
 // The position and the loop state of every channel, mixed a value at a
 // time (multiply, fold the high half down: a 64-bit mix with no bias worth
 // speaking of for a table of 4,096).
-uint64_t loop_state_hash(const Song& song, int32_t order, int32_t row) {
+uint64_t loop_state_hash(const Song& song, int32_t order, int32_t row, int32_t carried) {
   constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;  // 2^64 / golden ratio, odd
   uint64_t hash = static_cast<uint64_t>(static_cast<uint32_t>(order)) << 32 | static_cast<uint32_t>(row);
   auto mix = [&hash](uint64_t value) {
     hash = (hash ^ value) * multiplier;
     hash ^= hash >> 29;
   };
-  mix(0);
+  // The carried row (0 under the strict rules) in bits 48 up, clear of the
+  // order and row the first mix takes it with.
+  mix(static_cast<uint64_t>(carried) << 48);
   for (int32_t k = 0; k < song.channel_count; ++k)
     mix(static_cast<uint64_t>(static_cast<uint32_t>(song.channels[k].loop_row)) << 32 |
         static_cast<uint32_t>(song.channels[k].loop_count));
   return hash;
 }
 
-bool inside_loop(const Song& song) {
+// Inside a loop, or (under the tracker rules) with a loop row that the
+// pattern would hand on: where the song goes on from a row then depends on
+// more than the row. (As with the loop rows of channels outside every loop,
+// rows that only a later loop jump would make count are not told apart.)
+bool inside_loop(const Song& song, int32_t carried) {
+  if (carried != 0) return true;
   for (int32_t k = 0; k < song.channel_count; ++k)
     if (song.channels[k].loop_count != 0) return true;
   return false;
@@ -104,8 +118,9 @@ bool song_row_returns(Song& song) {
   if (song.played.bits == nullptr) return false;
   int32_t order, row;
   next_row_position(song, &order, &row);
-  return inside_loop(song) ? test_and_set_state(song.played, loop_state_hash(song, order, row))
-                           : test_and_set(song.played, order, row);
+  const int32_t carried = carried_row(song);
+  return inside_loop(song, carried) ? test_and_set_state(song.played, loop_state_hash(song, order, row, carried))
+                                    : test_and_set(song.played, order, row);
 }
 
 bool song_measure(Song& song) {
@@ -125,6 +140,7 @@ bool song_measure(Song& song) {
   run->instruments = song.instruments;
   run->channel_count = song.channel_count;
   std::memcpy(&run->song_length, &song.song_length, sizeof(Module) - offsetof(Module, song_length));
+  run->rules = song.rules;
   song_set_rate(*run, song.rate);
   const bool kept = run->heap != nullptr && song_keep_played_rows(*run);
   if (kept) {

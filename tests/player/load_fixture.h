@@ -52,10 +52,10 @@ inline void expect_sound_module() {
       EXPECT_LE(ins.volume_envelope[e].value, 64);
       EXPECT_LE(ins.panning_envelope[e].value, 64);
     }
-    for (uint32_t k = 0; k < 16; ++k) {
+    ASSERT_EQ(ins.samples != nullptr, ins.sample_count != 0) << "instrument " << n;
+    for (uint32_t k = 0; k < ins.sample_count; ++k) {
       const Sample* s = ins.samples[k];
-      ASSERT_EQ(s != nullptr, k < ins.sample_count) << "instrument " << n << " slot " << k;
-      if (s == nullptr) continue;
+      ASSERT_NE(s, nullptr) << "instrument " << n << " slot " << k;
       EXPECT_LE(uint64_t{s->loop_start} + s->loop_length, s->length) << "instrument " << n << " slot " << k;
       if (s->loop_type != 0) {
         EXPECT_LT(s->loop_start, s->length);
