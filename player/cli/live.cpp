@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -353,10 +354,18 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   return outcome;
 }
 
+// The device volume nearest to a gain of `gain_db` (0 or less): the
+// volume v stands for a gain of 20 log10(v / 64) dB, so -6 dB is 32 and
+// anything below -42 dB (half of volume 1) is 0.
+int volume_for_gain(double gain_db) {
+  return static_cast<int>(std::lround(full_volume * std::pow(10.0, std::min(gain_db, 0.0) / 20)));
+}
+
 }  // namespace
 
 int cli_play_live(const CliOptions& options) {
   Live live{options, !options.quiet && isatty(STDOUT_FILENO) != 0};
+  live.volume = volume_for_gain(options.gain_db);
   // --mute and --solo, as the bits of the channels muted.
   live.muted = options.solo ? ~options.muted : options.muted;
   terminal_enter_raw();

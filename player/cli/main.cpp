@@ -53,9 +53,12 @@ const char help_text[] =
     "      --float          32-bit float values in wav, aiff, au or raw, not clipped\n"
     "      --mono           one channel, the mean of left and right\n"
     "      --gain=DB        amplify the render by DB decibels (-100 to 100; a\n"
-    "                       16- or 24-bit output is clipped)\n"
+    "                       16- or 24-bit output is clipped); on the device, 0 or\n"
+    "                       less, as the nearest of its volumes 0 to 64\n"
     "      --rate=N         frames a second, 8000 to 192000 (default 44100), of the\n"
     "                       render or of the device\n"
+    "      --strict         play by the player's own reference rules, which the\n"
+    "                       intro uses, not by the tracker's (the default)\n"
     "  -j, --jobs=N         render N songs at once into a directory (default: one\n"
     "                       per core); each file is the same as rendered alone\n"
     "  -w, --wav=OUT        the same as -o OUT --format wav: a 44,100 Hz 16-bit\n"
@@ -210,6 +213,7 @@ enum LongOnly {
   option_mute,
   option_solo,
   option_json,
+  option_strict,
 };
 
 const option long_options[] = {
@@ -225,6 +229,7 @@ const option long_options[] = {
     {"mute", required_argument, nullptr, option_mute},
     {"solo", required_argument, nullptr, option_solo},
     {"json", no_argument, nullptr, option_json},
+    {"strict", no_argument, nullptr, option_strict},
     {"ticks", required_argument, nullptr, 't'},
     {"ticks-limit", required_argument, nullptr, option_ticks_limit},
     {"seconds", required_argument, nullptr, 's'},
@@ -353,6 +358,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
         options->solo = c == option_solo;
         break;
       case option_json: options->json = true; break;
+      case option_strict: options->rules = QV_RULES_STRICT; break;
       case option_ticks_limit:
         if (!cli_parse_size(optarg, &options->ticks_limit))
           return usage("--ticks-limit takes a size in bytes, with K, M or G, or 0 for no limit, not " + quoted(optarg));
@@ -403,13 +409,16 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
 
   const bool render = options->mode == CliMode::render;
   if (!render) {
+    const bool live = options->mode == CliMode::live;
     const char* misplaced = sound.format != nullptr ? "--format"
                             : sound.bits != 0       ? "--bits"
                             : sound.float_values    ? "--float"
                             : sound.mono            ? "--mono"
-                            : sound.gain            ? "--gain"
+                            : sound.gain && !live   ? "--gain"
                                                     : nullptr;
     if (misplaced != nullptr) return usage(std::string(misplaced) + " applies to a render (-o or --wav)");
+    // The device's volume only goes down from full.
+    if (live && options->gain_db > 0) return usage("--gain on the sound device takes 0 dB or less; above 0 dB it applies to a render");
   }
   if (options->json && options->mode != CliMode::info) return usage("--json applies to --info");
   if (options->mode != CliMode::live && (options->shuffle || options->repeat))

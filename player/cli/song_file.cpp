@@ -41,6 +41,7 @@ std::string base_name(const char* path) {
 qv_options cli_song_options(const CliOptions& options) {
   qv_options song_options = QV_OPTIONS_INIT;
   song_options.rate = options.shape.rate;
+  song_options.rules = options.rules;
   // --seconds says how long: the song runs on through its passes for that.
   song_options.passes = options.seconds > 0 || options.loops < 0 ? -1 : options.loops + 1;
   return song_options;

@@ -6,8 +6,11 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <quintavell/quintavell.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +99,31 @@ TEST(PlaySong, StartAtATimeLandsExactly) {
   for (const char* bad : {"1:60", "1::2", "x", "1:2:3:4", "-1s"}) {
     ProgramRun r = run_program(play_exe + " --wav " + dir + "/x.wav --start '" + bad + "' " + dir + "/short.xm");
     EXPECT_EQ(r.status, 2) << bad << "\n" << r.output;
+  }
+}
+
+// The sound and the tick dump follow the rule set asked for: --strict
+// renders what the player's strict rules render, without it the tracker
+// rules; each value for value what the song gives through its own calls.
+TEST(PlaySong, StrictPlaysByThePlayersOwnRules) {
+  const std::string dir = fresh_directory("strict");
+  for (const auto& [option, rules] : {std::pair<std::string, uint32_t>{"", QV_RULES_TRACKER}, {"--strict", QV_RULES_STRICT}}) {
+    SCOPED_TRACE(option);
+    qv_options song_options = QV_OPTIONS_INIT;
+    song_options.rules = rules;
+    qv_song* song = qv_open_file(corpus_song.c_str(), &song_options, nullptr);
+    ASSERT_NE(song, nullptr);
+    std::vector<int16_t> expected(size_t{44100} * 3 * 2);
+    expected.resize(qv_render_s16(song, expected.data(), expected.size() / 2) * 2);
+    qv_close(song);
+    ProgramRun r = run_program(play_exe + " " + option + " --seconds 3 -o " + dir + "/s.raw " + corpus_song);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string raw = read_text(dir + "/s.raw");
+    ASSERT_EQ(raw.size(), expected.size() * 2);
+    EXPECT_EQ(std::memcmp(raw.data(), expected.data(), raw.size()), 0);
+    // Taken in every mode.
+    for (const std::string& mode : {"--ticks " + dir + "/s.txt --seconds 1", std::string("--info")})
+      EXPECT_EQ(run_program(play_exe + " " + option + " " + mode + " " + corpus_song).status, 0) << mode;
   }
 }
 

@@ -232,6 +232,47 @@ TEST(PlayTerminal, StatusLineScreensAtEightyAndFortyColumns) {
   }
 }
 
+// --gain on the device starts at the volume nearest the gain (volume v
+// being 20 log10(v / 64) dB), which + and - then move; above 0 dB the
+// device cannot go, and the command line is refused.
+TEST(PlayTerminal, GainStartsTheDeviceAtTheNearestVolume) {
+  const std::string song = write_song("gain", "gain", 4, false, true);
+  const struct {
+    const char* gain;
+    const char* shown;         // the end of the line at the start
+    const char* after_louder;  // and after +; full volume shows no field
+  } cases[] = {
+      {"-6", "R---------------- vol 32", "R---------------- vol 36"},
+      {"-0.1", "R---------------- vol 63", "R----------------"},
+      {"-40", "R---------------- vol 1", "R---------------- vol 5"},
+      {"-43", "R---------------- vol 0", "R---------------- vol 4"},
+      {"-100", "R---------------- vol 0", "R---------------- vol 4"},
+  };
+  const auto ends_with = [](const std::string& line, const std::string& end) {
+    return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gain);
+    TerminalRun run({std::string("--gain=") + c.gain, song}, 100);
+    ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
+    EXPECT_TRUE(ends_with(run.status_lines().back(), c.shown)) << run.status_lines().back();
+    const size_t mark = run.output().size();
+    run.type("+");
+    // A line drawn after the key has been read ends so.
+    bool seen = false;
+    for (int lines = 0; lines < 100 && !seen; ++lines) {
+      ASSERT_TRUE(run.wait_for("\x1b[K", run.output().size()));
+      seen = ends_with(run.status_lines(mark).back(), c.after_louder);
+    }
+    EXPECT_TRUE(seen) << run.status_lines(mark).back();
+    run.type("q");
+    EXPECT_EQ(run.finish(), 0);
+  }
+  TerminalRun louder({"--gain=3", song}, 100);
+  EXPECT_EQ(louder.finish(), 2);
+  EXPECT_TRUE(louder.output().find("--gain on the sound device takes 0 dB or less") != std::string::npos) << louder.output();
+}
+
 // The line follows the terminal's width when it changes, and the meter
 // shows the sound.
 TEST(PlayTerminal, StatusLineFollowsTheWidth) {
