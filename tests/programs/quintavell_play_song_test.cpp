@@ -254,4 +254,41 @@ TEST(PlaySong, AHugePaddedSongCostsWhatTheSongCosts) {
   std::filesystem::remove(padded);
 }
 
+// A 100 MB song of one 4-bit ADPCM sample of 200,000,000 frames costs what
+// its records cost: the sample decoded to 16-bit values, 400 MB, is the
+// loader's own bound for it (a regular file is read in place, not held
+// while it loads). The limit allows that and a margin of 128 MB: the
+// program itself (about 10 MB) and the thread a render runs on (its 8 MB
+// stack and the 64 MB its allocations reserve). Above the limit the song
+// is refused in one line, not aborted.
+TEST(PlaySong, AHugeAdpcmSongCostsItsDecodedSample) {
+  const std::string dir = fresh_directory("adpcm");
+  const std::string song = dir + "/adpcm.xm";
+  {
+    XmModule m;
+    XmSample sample;
+    sample.format = XmSampleFormat::adpcm;
+    const uint32_t frames = 200000000;
+    sample.stored_length_bytes = frames;
+    std::vector<uint8_t> raw(16 + frames / 2, 0x11);  // +1 a frame, from the table below
+    for (size_t i = 0; i < 16; ++i) raw[i] = static_cast<uint8_t>(sample.adpcm_table[i]);
+    sample.raw_data = std::move(raw);
+    m.instruments.push_back(xm_instrument(sample));
+    m.patterns = {xm_pattern(16)};
+    m.patterns[0].set(0, 0, xm_cell("C-4", 1));
+    ASSERT_TRUE(xm_write_file(m, song));
+  }
+  const std::string bound = std::to_string(400000000 + (128 << 20));
+  ProgramRun info = run_program("prlimit --as=" + bound + " " + play_exe + " --info " + song);
+  ASSERT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("200000000"), std::string::npos) << info.output;
+  ProgramRun wav = run_program("prlimit --as=" + bound + " " + play_exe + " --seconds 1 --wav " + dir + "/a.wav " + song);
+  ASSERT_EQ(wav.status, 0) << wav.output;
+  EXPECT_EQ(read_sound(dir + "/a.wav").info.frames, 44100);
+  ProgramRun starved = run_program("prlimit --as=300000000 " + play_exe + " --info " + song);
+  EXPECT_EQ(starved.status, 1);
+  EXPECT_EQ(starved.output, "quintavell-play: " + song + ": out of memory\n");
+  std::filesystem::remove(song);
+}
+
 }  // namespace
