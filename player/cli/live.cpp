@@ -33,10 +33,36 @@ enum class Outcome { next, previous, quit, failed, refused, no_device };
 
 enum class Key { none, pause, louder, softer, back, forward, later, earlier, next, previous, help, channel, unmute, quit };
 
-const char keys_text[] =
-    "keys: space pause/resume, + - volume, left/right arrow one order back/forward,\n"
-    "      , . 5 s back/forward, < > 30 s back/forward, 1..0 mute/unmute channel 1..10,\n"
-    "      ! unmute all, n p next/previous file, h ? these keys, q Escape quit\n";
+// The keys, each with what it does, as `h` shows them.
+const char* const key_entries[] = {
+    "space pause/resume", "+ - volume", "left/right arrow one order back/forward", ", . 5 s back/forward",
+    "< > 30 s back/forward", "1..0 mute/unmute channel 1..10", "! unmute all", "n p next/previous file",
+    "h ? these keys", "q Escape quit",
+};
+
+// The keys' lines, "keys:" and the entries after it, each line at most
+// width - 1 characters: the entries run on, broken between words where a
+// line is full, each line after the first indented under the first entry.
+std::string keys_text(int width) {
+  const size_t most = static_cast<size_t>(std::max(width - 1, 20));
+  const std::string indent = "     ";
+  std::string words;
+  for (const char* entry : key_entries) words += std::string(words.empty() ? "" : ", ") + entry;
+  std::string text = "keys:", line = text;
+  for (size_t at = 0; at < words.size();) {
+    size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(at, end - at);
+    if (line.size() + 1 + word.size() > most && line.size() > indent.size()) {
+      text += "\n" + indent;
+      line = indent;
+    }
+    text += " " + word;
+    line += " " + word;
+    at = end + 1;
+  }
+  return text + "\n";
+}
 
 struct KeyPress {
   Key key = Key::none;
@@ -307,7 +333,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
         case Key::help:
           // Above the status line, which is drawn again below them.
           if (line_drawn) std::fputs("\r\x1b[K", stdout);
-          std::fputs(keys_text, stdout);
+          std::fputs(keys_text(terminal_width(STDOUT_FILENO)).c_str(), stdout);
           line_drawn = false;
           break;
         case Key::none: break;

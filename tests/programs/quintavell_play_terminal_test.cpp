@@ -190,30 +190,35 @@ std::string shown_time(const std::string& line, const std::string& title) {
   return line.substr(line.find(' ', line.find(title)) + 1, 6);
 }
 
-// The screens of a silent song (its meter empty), playing, paused and at
-// volume 40, at 80 and 40 columns: every field in its place, whatever the
-// state ('?' is any digit).
+// The screens of a silent song (its meter empty), playing, paused, at
+// volume 40 and with channels 1 and 3 muted, at 80 and 40 columns: every
+// field in its place, whatever the state ('?' is any digit); the muted
+// channels take their room from the meter where it has more than its least.
 TEST(PlayTerminal, StatusLineScreensAtEightyAndFortyColumns) {
   struct Screen {
     int columns;
     std::string title;
-    std::string playing, paused, volume_40;
+    std::string playing, paused, volume_40, muted;
   } screens[] = {
       {80, "silent",
        "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R---------",
        "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- paused",
-       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- vol 40"},
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- vol 40",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40 mute 1,3"},
       {80, "a title of twenty ch",  // cut to make room for the meter
        "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R----",
        "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- paused",
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40",
        "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40"},
       {40, "silent",  // one column short of the title
        "0:0?.?/0:07 ord 0/4 row ??",
        "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40",
        "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
       {40, "a title of twenty ch",
        "0:0?.?/0:07 ord 0/4 row ??",
        "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40",
        "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
   };
   for (const Screen& screen : screens) {
@@ -227,6 +232,9 @@ TEST(PlayTerminal, StatusLineScreensAtEightyAndFortyColumns) {
     mark = run.output().size();
     run.type(" ------");
     EXPECT_EQ(masked(run.wait_for_line(screen.volume_40, mark), screen.volume_40), screen.volume_40);
+    mark = run.output().size();
+    run.type("13");
+    EXPECT_EQ(masked(run.wait_for_line(screen.muted, mark), screen.muted), screen.muted);
     run.type("q");
     EXPECT_EQ(run.finish(), 0);
   }
@@ -456,6 +464,27 @@ TEST(PlayTerminal, HelpKeyShowsTheKeysWithoutLosingTheSong) {
   EXPECT_GE(shown_time(after, "help"), std::string("0:00.9")) << after;  // not started again
   run.type("?q");
   EXPECT_EQ(run.finish(), 0);
+  // The keys fit the terminal's width, at 80 columns and at 40.
+  for (const int columns : {80, 40}) {
+    SCOPED_TRACE(columns);
+    TerminalRun narrow({song}, columns);
+    ASSERT_TRUE(narrow.wait_for("\x1b[K")) << narrow.output();
+    narrow.type("h");
+    ASSERT_TRUE(narrow.wait_for("keys: ")) << narrow.output();
+    const size_t start = narrow.output().find("keys: ");
+    ASSERT_TRUE(narrow.wait_for("quit", start)) << narrow.output();  // the last word
+    const std::string keys = narrow.output().substr(start, narrow.output().find("quit", start) + 4 - start);
+    for (const char* word : {"space", "pause/resume,", "1..0", "mute/unmute", "1..10,", "Escape"})
+      EXPECT_NE(keys.find(word), std::string::npos) << word << "\n" << keys;
+    size_t line_start = 0;
+    for (size_t end; line_start <= keys.size(); line_start = end + 1) {
+      end = std::min(keys.find('\n', line_start), keys.size());
+      const std::string line = keys.substr(line_start, end - line_start);
+      EXPECT_LT(line.size() - (line.ends_with('\r') ? 1 : 0), static_cast<size_t>(columns)) << line;
+    }
+    narrow.type("q");
+    EXPECT_EQ(narrow.finish(), 0);
+  }
 }
 
 // After the last pass the line shows the end of the song, not the start of
