@@ -1,6 +1,7 @@
 // Live play: each file in turn on the sound device, one status line kept up
 // to date on a terminal, keys read raw from it.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -389,8 +390,22 @@ int volume_for_gain(double gain_db) {
 
 }  // namespace
 
+// Whether one of the files is stdin itself (/dev/stdin, /dev/fd/0 from a
+// pipe or a file): then what stdin holds is a song, and no keys are read
+// from it, so that bytes after the song are never taken for keys.
+bool a_file_is_stdin(const CliOptions& options) {
+  struct stat input;
+  if (fstat(STDIN_FILENO, &input) != 0) return false;
+  for (const char* path : options.files) {
+    struct stat file;
+    if (stat(path, &file) == 0 && file.st_dev == input.st_dev && file.st_ino == input.st_ino) return true;
+  }
+  return false;
+}
+
 int cli_play_live(const CliOptions& options) {
   Live live{options, !options.quiet && isatty(STDOUT_FILENO) != 0};
+  live.input_open = !a_file_is_stdin(options);
   live.volume = volume_for_gain(options.gain_db);
   // --mute and --solo, as the bits of the channels muted.
   live.muted = options.solo ? ~options.muted : options.muted;
