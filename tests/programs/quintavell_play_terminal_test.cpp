@@ -516,6 +516,15 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   EXPECT_GE(output.size(), 4u);
   EXPECT_EQ(output.substr(output.size() - 4), "\r\x1b[K");  // cleared: nothing is left on the line
 
+  // At 40 columns the song's name is cut, not the figures after it.
+  TerminalRun narrow({"-o", out, "--seconds", "600", write_song("progress_long", "a title of twenty ch", 4)}, 40);
+  EXPECT_EQ(narrow.finish(30000), 0);
+  const size_t narrow_first = narrow.output().find("\ra title");
+  ASSERT_NE(narrow_first, std::string::npos) << narrow.output();
+  const std::string narrow_line = narrow.output().substr(narrow_first + 1, narrow.output().find("\x1b[K", narrow_first) - narrow_first - 1);
+  EXPECT_LE(narrow_line.size(), 39u) << narrow_line;
+  EXPECT_EQ(narrow_line.back(), 'x') << narrow_line;
+
   // Several songs into a directory: one line for them all.
   const std::string folder = testing::TempDir() + "terminal_progress";
   std::filesystem::create_directories(folder);
