@@ -541,6 +541,19 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   EXPECT_EQ(quiet.output(), "");
 }
 
+// A sound file is not written to a terminal; the tick dump, text, is.
+TEST(PlayTerminal, SoundIsNotWrittenToATerminal) {
+  const std::string song = write_song("stdout", "stdout", 1, true);
+  for (const char* option : {"-o", "--wav"}) {
+    TerminalRun run({option, "-", song}, 80);
+    EXPECT_EQ(run.finish(), 2) << option;
+    EXPECT_EQ(run.output().rfind("quintavell-play: the sound would go to stdout, which is a terminal", 0), 0u) << run.output();
+  }
+  TerminalRun ticks({"--ticks", "-", song}, 80);
+  EXPECT_EQ(ticks.finish(), 0);
+  EXPECT_EQ(ticks.output().rfind("F O R T k period ", 0), 0u) << ticks.output().substr(0, 200);
+}
+
 // , and . seek 5 s back and forward, < and > 30 s; the time shown follows
 // to where the song is heard.
 TEST(PlayTerminal, KeysSeekByTime) {
