@@ -62,9 +62,12 @@ bool progress_due(Progress* progress, double* seconds_taken) {
   return true;
 }
 
+// The line leaves the last column free, so that it never wraps, and two
+// more for the "^C" the terminal echoes after it when the render is
+// interrupted, so that the line erased then is the line drawn.
 size_t progress_room() {
   const int width = terminal_width(STDERR_FILENO);
-  return width > 1 ? static_cast<size_t>(width - 1) : 0;
+  return width > 3 ? static_cast<size_t>(width - 3) : 0;
 }
 
 void progress_draw(Progress* progress, const std::string& line) {

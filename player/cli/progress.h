@@ -21,7 +21,7 @@ void progress_draw(Progress* progress, const std::string& line);
 // Clears the line, leaving the terminal as it was.
 void progress_end(Progress* progress);
 
-// The characters a line may take on stderr's terminal: its width less one.
+// The characters a line may take on stderr's terminal: its width less three.
 size_t progress_room();
 
 // One song: "song  45%  0:36/1:21  52.3x", the speed as a multiple of real

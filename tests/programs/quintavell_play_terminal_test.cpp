@@ -522,8 +522,21 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   const size_t narrow_first = narrow.output().find("\ra title");
   ASSERT_NE(narrow_first, std::string::npos) << narrow.output();
   const std::string narrow_line = narrow.output().substr(narrow_first + 1, narrow.output().find("\x1b[K", narrow_first) - narrow_first - 1);
-  EXPECT_LE(narrow_line.size(), 39u) << narrow_line;
+  EXPECT_LE(narrow_line.size(), 37u) << narrow_line;  // room for the echo of ^C after it
   EXPECT_EQ(narrow_line.back(), 'x') << narrow_line;
+  // Ctrl-C: the terminal echoes ^C after the line, on the same line, which
+  // is then erased.
+  TerminalRun stopped({"-o", out, "--seconds", "80000", write_song("progress_stop", "a title of twenty ch", 4)}, 40);
+  ASSERT_TRUE(stopped.wait_for("x\x1b[K")) << stopped.output();
+  stopped.type("\x03");
+  EXPECT_EQ(stopped.finish(), 128 + SIGINT);
+  const std::string& all = stopped.output();
+  const size_t echo = all.rfind("^C");
+  ASSERT_NE(echo, std::string::npos) << all;
+  const size_t line_start = all.rfind('\r', echo) + 1;
+  const size_t line_end = all.find("\x1b[K", line_start);
+  EXPECT_LE(line_end - line_start + 2, 39u) << all.substr(line_start);
+  EXPECT_EQ(all.substr(all.size() - 4), "\r\x1b[K");
 
   // Several songs into a directory: one line for them all.
   const std::string folder = testing::TempDir() + "terminal_progress";
