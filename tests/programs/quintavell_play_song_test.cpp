@@ -26,6 +26,21 @@ const std::string play_exe = QUINTAVELL_PLAY_EXE;
 const std::string corpus = QUINTAVELL_XM_CORPUS_DIR;
 const std::string corpus_song = corpus + "/m_rhino_sting.xm";
 
+// Whether the programs are built with a sanitizer (every target is): its
+// shadow memory reserves terabytes of address space, which no
+// address-space limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 std::string read_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -239,6 +254,7 @@ TEST(PlaySong, SongsRenderedAtOnceAreTheSongsRenderedAlone) {
 // facts and its sound read under an address-space limit far below the
 // file's size, as the reader never goes past the song's own sizes.
 TEST(PlaySong, AHugePaddedSongCostsWhatTheSongCosts) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
   const std::string dir = fresh_directory("padded");
   const std::string padded = dir + "/padded.xm";
   std::filesystem::copy_file(corpus_song, padded);
@@ -262,6 +278,7 @@ TEST(PlaySong, AHugePaddedSongCostsWhatTheSongCosts) {
 // stack and the 64 MB its allocations reserve). Above the limit the song
 // is refused in one line, not aborted.
 TEST(PlaySong, AHugeAdpcmSongCostsItsDecodedSample) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
   const std::string dir = fresh_directory("adpcm");
   const std::string song = dir + "/adpcm.xm";
   {
