@@ -305,7 +305,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
 
   opterr = 0;  // the messages are ours
   bool mode_given = false;
-  bool help = false, version = false, channels_given = false;
+  bool help = false, version = false, channels_given = false, start_given = false, rate_given = false;
   SoundRequest sound;
   for (int c; (c = getopt_long(count, args, ":o:w:t:s:l::j:zriqhV", long_options, nullptr)) != -1;) {
     switch (c) {
@@ -339,6 +339,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
         if (!parse_count(optarg, QV_MAX_RATE, &rate) || rate < static_cast<long>(QV_MIN_RATE))
           return usage("--rate takes frames a second from 8000 to 192000, not " + quoted(optarg));
         options->shape.rate = static_cast<uint32_t>(rate);
+        rate_given = true;
         break;
       }
       case 'j': {
@@ -375,6 +376,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
         break;
       }
       case option_start: {
+        start_given = true;
         long order;
         if (parse_time(optarg, &options->start_ms)) {
           options->start_by_time = true;
@@ -421,6 +423,16 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
     if (live && options->gain_db > 0) return usage("--gain on the sound device takes 0 dB or less; above 0 dB it applies to a render");
   }
   if (options->json && options->mode != CliMode::info) return usage("--json applies to --info");
+  if (options->mode == CliMode::info) {
+    // --info describes the song itself, from its start, at no rate.
+    const char* misplaced = start_given            ? "--start"
+                            : options->seconds > 0 ? "--seconds"
+                            : options->loops != 0  ? "--loop"
+                            : channels_given       ? (options->solo ? "--solo" : "--mute")
+                            : rate_given           ? "--rate"
+                                                   : nullptr;
+    if (misplaced != nullptr) return usage(std::string(misplaced) + " applies to playing or rendering, not to --info");
+  }
   if (options->mode != CliMode::live && (options->shuffle || options->repeat))
     return usage(std::string(options->shuffle ? "--shuffle" : "--repeat") + " applies to playing on the device");
   if ((render || options->mode == CliMode::ticks) && options->loops < 0 && options->seconds == 0)

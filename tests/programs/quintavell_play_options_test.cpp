@@ -125,6 +125,11 @@ TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
       {play_exe + " --gain 3 " + song, 2, "--gain on the sound device takes 0 dB or less"},
       {play_exe + " --gain -3 --ticks " + dir + "/x.txt " + song, 2, "--gain applies to a render"},
       {play_exe + " --info --mono " + song, 2, "--mono applies to a render"},
+      {play_exe + " --info --start 1 " + song, 2, "--start applies to playing or rendering, not to --info"},
+      {play_exe + " --info -s 3 " + song, 2, "--seconds applies to playing or rendering, not to --info"},
+      {play_exe + " --info --loop=2 " + song, 2, "--loop applies to playing or rendering, not to --info"},
+      {play_exe + " --info --solo 2 " + song, 2, "--solo applies to playing or rendering, not to --info"},
+      {play_exe + " --info --rate 48000 " + song, 2, "--rate applies to playing or rendering, not to --info"},
       {play_exe + " --wav " + dir + "/x.wav --shuffle " + song, 2, "--shuffle applies to playing"},
       {play_exe + " --wav " + dir + "/x.wav --seconds 86400 " + song, 1, "longer than a WAV file holds"},
   };
