@@ -286,6 +286,9 @@ int choose_shape(CliOptions* options, const SoundRequest& request) {
     shape.encoding = request.bits == 16 ? SampleEncoding::s16 : SampleEncoding::s24;
   }
   shape.channels = request.mono ? 1 : 2;
+  if (!output_format_takes_rate(format, shape.rate))
+    return usage(name + " holds no sound at " + std::to_string(shape.rate) + " frames a second; --rate takes " +
+                 output_format_rates(format) + " for it");
   return exit_ok;
 }
 

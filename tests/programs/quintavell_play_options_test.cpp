@@ -119,6 +119,7 @@ TEST(PlayOptions, ErrorsNameWhatIsWrongAndGiveTheirStatus) {
       {play_exe + " -o " + dir + "/x.wav --bits 20 " + song, 2, "--bits takes 16 or 24"},
       {play_exe + " -o " + dir + "/x.flac --float " + song, 2, "flac holds no float values"},
       {play_exe + " -o " + dir + "/x.ogg --bits 24 " + song, 2, "ogg holds no 24-bit values"},
+      {play_exe + " -o " + dir + "/x.mp3 --rate 96000 " + song, 2, "mp3 holds no sound at 96000 frames a second; --rate takes 8000, 11025,"},
       {play_exe + " -o " + dir + "/x.wav --bits 24 --float " + song, 2, "--float and --bits go one at a time"},
       {play_exe + " --wav " + dir + "/x.wav --format flac " + song, 2, "--wav writes WAV files"},
       {play_exe + " -o " + dir + "/x.wav --gain 101 " + song, 2, "--gain takes decibels"},
