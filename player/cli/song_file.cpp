@@ -59,6 +59,12 @@ qv_song* cli_open_song(const char* path, const CliOptions& options, std::string*
     *reason = "is a directory";
     return nullptr;
   }
+  // A terminal (/dev/stdin left unredirected) would wait for a song typed in.
+  if (isatty(descriptor) != 0) {
+    close(descriptor);
+    *reason = "is a terminal; send the song through a pipe or name its file";
+    return nullptr;
+  }
   Reader reader{descriptor};
   const qv_options song_options = cli_song_options(options);
   qv_status status = QV_OK;

@@ -554,13 +554,21 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   EXPECT_EQ(quiet.output(), "");
 }
 
-// A sound file is not written to a terminal; the tick dump, text, is.
-TEST(PlayTerminal, SoundIsNotWrittenToATerminal) {
+// A sound file is not written to a terminal, nor a song read from one;
+// the tick dump, text, is written to it.
+TEST(PlayTerminal, NoSoundIsWrittenToATerminalNorASongReadFromIt) {
   const std::string song = write_song("stdout", "stdout", 1, true);
   for (const char* option : {"-o", "--wav"}) {
     TerminalRun run({option, "-", song}, 80);
     EXPECT_EQ(run.finish(), 2) << option;
     EXPECT_EQ(run.output().rfind("quintavell-play: the sound would go to stdout, which is a terminal", 0), 0u) << run.output();
+  }
+  // Nor is a song read from one: /dev/stdin left on the terminal is named.
+  for (const char* mode : {"--info", "--seconds=1"}) {
+    TerminalRun typed({mode, "/dev/stdin"}, 80);
+    EXPECT_EQ(typed.finish(), 1) << mode;
+    EXPECT_NE(typed.output().find("quintavell-play: /dev/stdin: is a terminal; send the song through a pipe or name its file"),
+              std::string::npos) << typed.output();
   }
   TerminalRun ticks({"--ticks", "-", song}, 80);
   EXPECT_EQ(ticks.finish(), 0);
