@@ -440,6 +440,9 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
     return usage(std::string(options->shuffle ? "--shuffle" : "--repeat") + " applies to playing on the device");
   if ((render || options->mode == CliMode::ticks) && options->loops < 0 && options->seconds == 0)
     return usage("--loop without a count plays without end: give it a count, or --seconds, to render");
+  if ((render || options->mode == CliMode::ticks) && options->output[0] != '\0' &&
+      options->output[std::strlen(options->output) - 1] == '/' && !cli_is_output_directory(options->output))
+    return usage(quoted(options->output) + ": no such directory");
   if (render) {
     options->output_is_directory = cli_is_output_directory(options->output);
     if (int status = choose_shape(options, sound); status != exit_ok) return status;
