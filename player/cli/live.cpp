@@ -388,20 +388,21 @@ int volume_for_gain(double gain_db) {
   return static_cast<int>(std::lround(full_volume * std::pow(10.0, std::min(gain_db, 0.0) / 20)));
 }
 
-}  // namespace
-
 // Whether one of the files is stdin itself (/dev/stdin, /dev/fd/0 from a
 // pipe or a file): then what stdin holds is a song, and no keys are read
-// from it, so that bytes after the song are never taken for keys.
+// from it, so that bytes after the song are never taken for keys. (A
+// terminal is never read as a song: its keys stay keys.)
 bool a_file_is_stdin(const CliOptions& options) {
   struct stat input;
-  if (fstat(STDIN_FILENO, &input) != 0) return false;
+  if (isatty(STDIN_FILENO) != 0 || fstat(STDIN_FILENO, &input) != 0) return false;
   for (const char* path : options.files) {
     struct stat file;
     if (stat(path, &file) == 0 && file.st_dev == input.st_dev && file.st_ino == input.st_ino) return true;
   }
   return false;
 }
+
+}  // namespace
 
 int cli_play_live(const CliOptions& options) {
   Live live{options, !options.quiet && isatty(STDOUT_FILENO) != 0};
