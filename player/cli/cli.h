@@ -34,6 +34,7 @@ struct CliOptions {
   bool output_is_directory = false; // one file per song inside it, named after the song
   OutputShape shape;                // what a render writes: format, encoding, channels, rate
   double gain_db = 0;               // --gain
+  uint32_t rules = QV_RULES_TRACKER;  // --strict: QV_RULES_STRICT
   double seconds = 0;               // song time to play; 0: the song's passes
   int32_t loops = 0;                // passes after the first; -1: without end
   int32_t start_order = 0;          // --start ORDER

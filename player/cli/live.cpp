@@ -1,10 +1,12 @@
 // Live play: each file in turn on the sound device, one status line kept up
 // to date on a terminal, keys read raw from it.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -32,10 +34,36 @@ enum class Outcome { next, previous, quit, failed, refused, no_device };
 
 enum class Key { none, pause, louder, softer, back, forward, later, earlier, next, previous, help, channel, unmute, quit };
 
-const char keys_text[] =
-    "keys: space pause/resume, + - volume, left/right arrow one order back/forward,\n"
-    "      , . 5 s back/forward, < > 30 s back/forward, 1..0 mute/unmute channel 1..10,\n"
-    "      ! unmute all, n p next/previous file, h ? these keys, q Escape quit\n";
+// The keys, each with what it does, as `h` shows them.
+const char* const key_entries[] = {
+    "space pause/resume", "+ - volume", "left/right arrow one order back/forward", ", . 5 s back/forward",
+    "< > 30 s back/forward", "1..0 mute/unmute channel 1..10", "! unmute all", "n p next/previous file",
+    "h ? these keys", "q Escape quit",
+};
+
+// The keys' lines, "keys:" and the entries after it, each line at most
+// width - 1 characters: the entries run on, broken between words where a
+// line is full, each line after the first indented under the first entry.
+std::string keys_text(int width) {
+  const size_t most = static_cast<size_t>(std::max(width - 1, 20));
+  const std::string indent = "     ";
+  std::string words;
+  for (const char* entry : key_entries) words += std::string(words.empty() ? "" : ", ") + entry;
+  std::string text = "keys:", line = text;
+  for (size_t at = 0; at < words.size();) {
+    size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(at, end - at);
+    if (line.size() + 1 + word.size() > most && line.size() > indent.size()) {
+      text += "\n" + indent;
+      line = indent;
+    }
+    text += " " + word;
+    line += " " + word;
+    at = end + 1;
+  }
+  return text + "\n";
+}
 
 struct KeyPress {
   Key key = Key::none;
@@ -306,7 +334,7 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
         case Key::help:
           // Above the status line, which is drawn again below them.
           if (line_drawn) std::fputs("\r\x1b[K", stdout);
-          std::fputs(keys_text, stdout);
+          std::fputs(keys_text(terminal_width(STDOUT_FILENO)).c_str(), stdout);
           line_drawn = false;
           break;
         case Key::none: break;
@@ -353,10 +381,33 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   return outcome;
 }
 
+// The device volume nearest to a gain of `gain_db` (0 or less): the
+// volume v stands for a gain of 20 log10(v / 64) dB, so -6 dB is 32 and
+// anything below -42 dB (half of volume 1) is 0.
+int volume_for_gain(double gain_db) {
+  return static_cast<int>(std::lround(full_volume * std::pow(10.0, std::min(gain_db, 0.0) / 20)));
+}
+
+// Whether one of the files is stdin itself (/dev/stdin, /dev/fd/0 from a
+// pipe or a file): then what stdin holds is a song, and no keys are read
+// from it, so that bytes after the song are never taken for keys. (A
+// terminal is never read as a song: its keys stay keys.)
+bool a_file_is_stdin(const CliOptions& options) {
+  struct stat input;
+  if (isatty(STDIN_FILENO) != 0 || fstat(STDIN_FILENO, &input) != 0) return false;
+  for (const char* path : options.files) {
+    struct stat file;
+    if (stat(path, &file) == 0 && file.st_dev == input.st_dev && file.st_ino == input.st_ino) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int cli_play_live(const CliOptions& options) {
   Live live{options, !options.quiet && isatty(STDOUT_FILENO) != 0};
+  live.input_open = !a_file_is_stdin(options);
+  live.volume = volume_for_gain(options.gain_db);
   // --mute and --solo, as the bits of the channels muted.
   live.muted = options.solo ? ~options.muted : options.muted;
   terminal_enter_raw();

@@ -53,9 +53,12 @@ const char help_text[] =
     "      --float          32-bit float values in wav, aiff, au or raw, not clipped\n"
     "      --mono           one channel, the mean of left and right\n"
     "      --gain=DB        amplify the render by DB decibels (-100 to 100; a\n"
-    "                       16- or 24-bit output is clipped)\n"
+    "                       16- or 24-bit output is clipped); on the device, 0 or\n"
+    "                       less, as the nearest of its volumes 0 to 64\n"
     "      --rate=N         frames a second, 8000 to 192000 (default 44100), of the\n"
     "                       render or of the device\n"
+    "      --strict         play by the player's own reference rules, which the\n"
+    "                       intro uses, not by the tracker's (the default)\n"
     "  -j, --jobs=N         render N songs at once into a directory (default: one\n"
     "                       per core); each file is the same as rendered alone\n"
     "  -w, --wav=OUT        the same as -o OUT --format wav: a 44,100 Hz 16-bit\n"
@@ -210,6 +213,7 @@ enum LongOnly {
   option_mute,
   option_solo,
   option_json,
+  option_strict,
 };
 
 const option long_options[] = {
@@ -225,6 +229,7 @@ const option long_options[] = {
     {"mute", required_argument, nullptr, option_mute},
     {"solo", required_argument, nullptr, option_solo},
     {"json", no_argument, nullptr, option_json},
+    {"strict", no_argument, nullptr, option_strict},
     {"ticks", required_argument, nullptr, 't'},
     {"ticks-limit", required_argument, nullptr, option_ticks_limit},
     {"seconds", required_argument, nullptr, 's'},
@@ -281,6 +286,9 @@ int choose_shape(CliOptions* options, const SoundRequest& request) {
     shape.encoding = request.bits == 16 ? SampleEncoding::s16 : SampleEncoding::s24;
   }
   shape.channels = request.mono ? 1 : 2;
+  if (!output_format_takes_rate(format, shape.rate))
+    return usage(name + " holds no sound at " + std::to_string(shape.rate) + " frames a second; --rate takes " +
+                 output_format_rates(format) + " for it");
   return exit_ok;
 }
 
@@ -300,7 +308,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
 
   opterr = 0;  // the messages are ours
   bool mode_given = false;
-  bool help = false, version = false, channels_given = false;
+  bool help = false, version = false, channels_given = false, start_given = false, rate_given = false;
   SoundRequest sound;
   for (int c; (c = getopt_long(count, args, ":o:w:t:s:l::j:zriqhV", long_options, nullptr)) != -1;) {
     switch (c) {
@@ -334,6 +342,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
         if (!parse_count(optarg, QV_MAX_RATE, &rate) || rate < static_cast<long>(QV_MIN_RATE))
           return usage("--rate takes frames a second from 8000 to 192000, not " + quoted(optarg));
         options->shape.rate = static_cast<uint32_t>(rate);
+        rate_given = true;
         break;
       }
       case 'j': {
@@ -353,6 +362,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
         options->solo = c == option_solo;
         break;
       case option_json: options->json = true; break;
+      case option_strict: options->rules = QV_RULES_STRICT; break;
       case option_ticks_limit:
         if (!cli_parse_size(optarg, &options->ticks_limit))
           return usage("--ticks-limit takes a size in bytes, with K, M or G, or 0 for no limit, not " + quoted(optarg));
@@ -369,6 +379,7 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
         break;
       }
       case option_start: {
+        start_given = true;
         long order;
         if (parse_time(optarg, &options->start_ms)) {
           options->start_by_time = true;
@@ -403,19 +414,35 @@ int parse(int argc, char** argv, CliOptions* options, bool* done) {
 
   const bool render = options->mode == CliMode::render;
   if (!render) {
+    const bool live = options->mode == CliMode::live;
     const char* misplaced = sound.format != nullptr ? "--format"
                             : sound.bits != 0       ? "--bits"
                             : sound.float_values    ? "--float"
                             : sound.mono            ? "--mono"
-                            : sound.gain            ? "--gain"
+                            : sound.gain && !live   ? "--gain"
                                                     : nullptr;
     if (misplaced != nullptr) return usage(std::string(misplaced) + " applies to a render (-o or --wav)");
+    // The device's volume only goes down from full.
+    if (live && options->gain_db > 0) return usage("--gain on the sound device takes 0 dB or less; above 0 dB it applies to a render");
   }
   if (options->json && options->mode != CliMode::info) return usage("--json applies to --info");
+  if (options->mode == CliMode::info) {
+    // --info describes the song itself, from its start, at no rate.
+    const char* misplaced = start_given            ? "--start"
+                            : options->seconds > 0 ? "--seconds"
+                            : options->loops != 0  ? "--loop"
+                            : channels_given       ? (options->solo ? "--solo" : "--mute")
+                            : rate_given           ? "--rate"
+                                                   : nullptr;
+    if (misplaced != nullptr) return usage(std::string(misplaced) + " applies to playing or rendering, not to --info");
+  }
   if (options->mode != CliMode::live && (options->shuffle || options->repeat))
     return usage(std::string(options->shuffle ? "--shuffle" : "--repeat") + " applies to playing on the device");
   if ((render || options->mode == CliMode::ticks) && options->loops < 0 && options->seconds == 0)
     return usage("--loop without a count plays without end: give it a count, or --seconds, to render");
+  if ((render || options->mode == CliMode::ticks) && options->output[0] != '\0' &&
+      options->output[std::strlen(options->output) - 1] == '/' && !cli_is_output_directory(options->output))
+    return usage(quoted(options->output) + ": no such directory");
   if (render) {
     options->output_is_directory = cli_is_output_directory(options->output);
     if (int status = choose_shape(options, sound); status != exit_ok) return status;

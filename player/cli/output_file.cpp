@@ -78,6 +78,9 @@ int cli_check_outputs(CliOptions* checked) {
   if (options.mode != CliMode::render && options.mode != CliMode::ticks) return exit_ok;
   const char* option = options.mode == CliMode::render ? "-o" : "--ticks";
   if (options.mode == CliMode::ticks) checked->output_is_directory = cli_is_output_directory(options.output);
+  // A sound file is no text for a terminal to show.
+  if (options.mode == CliMode::render && is_stdout(options.output) && isatty(STDOUT_FILENO) != 0)
+    return usage_error("the sound would go to stdout, which is a terminal: send it to a file or a pipe");
   if (options.files.size() > 1 && !options.output_is_directory)
     return usage_error(std::string(option) + " " + cli_shown(options.output) +
                        ": several files need a directory to put one file per song in");

@@ -18,15 +18,35 @@ namespace {
 
 constexpr int stream_format = 0;  // no libsndfile format: our own writer
 
+// The rates an MPEG layer III stream has.
+constexpr uint32_t mpeg_rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 0};
+
 const OutputFormat formats[] = {
     {"wav", ".wav .wave", stream_format, true, true, true, SampleEncoding::s16},
     {"flac", ".flac", SF_FORMAT_FLAC, true, true, false, SampleEncoding::s16},
     {"ogg", ".ogg .oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false, false, false, SampleEncoding::lossy},
     {"aiff", ".aiff .aif .aifc", SF_FORMAT_AIFF, true, true, true, SampleEncoding::s16},
     {"au", ".au .snd", SF_FORMAT_AU, true, true, true, SampleEncoding::s16},
-    {"mp3", ".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false, false, false, SampleEncoding::lossy},
+    {"mp3", ".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false, false, false, SampleEncoding::lossy, mpeg_rates},
     {"raw", ".raw .pcm", stream_format, true, true, true, SampleEncoding::s16},
 };
+
+}  // namespace
+
+bool output_format_takes_rate(const OutputFormat& format, uint32_t rate) {
+  if (format.rates == nullptr) return true;
+  for (const uint32_t* r = format.rates; *r != 0; ++r)
+    if (*r == rate) return true;
+  return false;
+}
+
+std::string output_format_rates(const OutputFormat& format) {
+  std::string text;
+  for (const uint32_t* r = format.rates; r != nullptr && *r != 0; ++r) text += (text.empty() ? "" : ", ") + std::to_string(*r);
+  return text;
+}
+
+namespace {
 
 constexpr uint16_t wave_format_float = 3;  // the WAV format tag of IEEE floats
 constexpr double s16_scale = 32768;

@@ -18,7 +18,13 @@ struct OutputFormat {
   int sndfile_format;      // libsndfile's major format (0: written by our own writer, as a stream)
   bool takes_s16, takes_s24, takes_f32;  // the encodings it holds; none for a lossy format
   SampleEncoding default_encoding;
+  const uint32_t* rates = nullptr;  // the only rates it holds, ending in 0; null: any --rate takes
 };
+
+// Whether the format holds sound at that rate.
+bool output_format_takes_rate(const OutputFormat& format, uint32_t rate);
+// "8000, 11025, ..." of a format that holds only some rates.
+std::string output_format_rates(const OutputFormat& format);
 
 // The format named by --format, or null.
 const OutputFormat* output_format_named(const char* name);

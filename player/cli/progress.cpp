@@ -26,7 +26,7 @@ std::string speed_text(double song_seconds, double seconds_taken) {
 }  // namespace
 
 std::string progress_song_line(const std::string& song, uint64_t done_frames, uint64_t total_frames, uint32_t rate,
-                               double seconds_taken) {
+                               double seconds_taken, size_t room) {
   // The total is an estimate when the song loops: the line never claims
   // more than 99% before the end.
   total_frames = std::max(total_frames, done_frames);
@@ -34,7 +34,9 @@ std::string progress_song_line(const std::string& song, uint64_t done_frames, ui
   char text[96];
   std::snprintf(text, sizeof text, "  %3u%%  %s/%s", percent, status_time(ms_of(done_frames, rate), false).c_str(),
                 status_time(ms_of(total_frames, rate), false).c_str());
-  return song + text + speed_text(static_cast<double>(done_frames) / rate, seconds_taken);
+  const std::string rest = text + speed_text(static_cast<double>(done_frames) / rate, seconds_taken);
+  // A narrow terminal cuts the song's name, not the figures after it.
+  return song.substr(0, room > rest.size() ? room - rest.size() : 0) + rest;
 }
 
 std::string progress_shelf_line(size_t finished, size_t songs, double fraction, double song_seconds, double seconds_taken) {
@@ -60,9 +62,16 @@ bool progress_due(Progress* progress, double* seconds_taken) {
   return true;
 }
 
-void progress_draw(Progress* progress, const std::string& line) {
+// The line leaves the last column free, so that it never wraps, and two
+// more for the "^C" the terminal echoes after it when the render is
+// interrupted, so that the line erased then is the line drawn.
+size_t progress_room() {
   const int width = terminal_width(STDERR_FILENO);
-  const size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
+  return width > 3 ? static_cast<size_t>(width - 3) : 0;
+}
+
+void progress_draw(Progress* progress, const std::string& line) {
+  const size_t room = progress_room();
   std::fprintf(stderr, "\r%s\x1b[K", line.substr(0, room).c_str());
   std::fflush(stderr);
   progress->drawn = true;

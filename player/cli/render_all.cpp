@@ -24,7 +24,7 @@ void draw(Progress* progress, const CliOptions& options, const RenderCount* coun
   const uint32_t rate = options.shape.rate;
   if (songs == 1) {
     const uint64_t total = counts[0].total;  // the title is there once the total is
-    progress_draw(progress, progress_song_line(total != 0 ? counts[0].title : title, counts[0].done, total, rate, taken));
+    progress_draw(progress, progress_song_line(total != 0 ? counts[0].title : title, counts[0].done, total, rate, taken, progress_room()));
     return;
   }
   size_t finished = 0;

@@ -41,6 +41,7 @@ std::string base_name(const char* path) {
 qv_options cli_song_options(const CliOptions& options) {
   qv_options song_options = QV_OPTIONS_INIT;
   song_options.rate = options.shape.rate;
+  song_options.rules = options.rules;
   // --seconds says how long: the song runs on through its passes for that.
   song_options.passes = options.seconds > 0 || options.loops < 0 ? -1 : options.loops + 1;
   return song_options;
@@ -52,16 +53,32 @@ qv_song* cli_open_song(const char* path, const CliOptions& options, std::string*
     *reason = std::strerror(errno);
     return nullptr;
   }
-  struct stat info;
+  struct stat info {};
   if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(descriptor);
     *reason = "is a directory";
     return nullptr;
   }
+  // A terminal (/dev/stdin left unredirected) would wait for a song typed in.
+  if (isatty(descriptor) != 0) {
+    close(descriptor);
+    *reason = "is a terminal; send the song through a pipe or name its file";
+    return nullptr;
+  }
   Reader reader{descriptor};
   const qv_options song_options = cli_song_options(options);
   qv_status status = QV_OK;
-  qv_song* song = qv_open_stream(read_descriptor, &reader, &song_options, &status);
+  qv_song* song = nullptr;
+  // A regular file is read in place, through the descriptor already open
+  // (its /dev/fd name opens the same file, whatever happened to the path
+  // since), so that only the song's records take memory; a stream's bytes
+  // are held while it loads, as it cannot be read twice.
+  if (S_ISREG(info.st_mode)) {
+    const std::string same_file = "/dev/fd/" + std::to_string(descriptor);
+    song = qv_open_file(same_file.c_str(), &song_options, &status);
+    if (song == nullptr && status == QV_ERROR_OPEN) status = QV_OK;  // no /dev/fd: read it as a stream
+  }
+  if (song == nullptr && status == QV_OK) song = qv_open_stream(read_descriptor, &reader, &song_options, &status);
   close(descriptor);
   if (song == nullptr) *reason = status == QV_ERROR_READ && reader.error != 0 ? std::strerror(reader.error) : qv_status_text(status);
   return song;

@@ -116,6 +116,10 @@ std::string status_line(const StatusFields& f, int width) {
     widths[title_slot] += more;
     spare -= more;
   }
+  // The muted channels, when they fit, come before a longer meter.
+  const int mute_width = static_cast<int>(f.muted.size()) + 1;
+  const bool mute_shown = !f.muted.empty() && spare >= mute_width;
+  if (mute_shown) spare -= mute_width;
   if (shown[meter_slot]) {
     const int bar_width = meter_least + std::clamp(spare / 2, 0, meter_most - meter_least);
     std::string meter(1, 'L');
@@ -132,12 +136,9 @@ std::string status_line(const StatusFields& f, int width) {
     if (!line.empty()) line += ' ';
     line += padded(text[s].substr(0, static_cast<size_t>(widths[s])), static_cast<size_t>(widths[s]), false);
   }
-  if (!f.muted.empty()) {
-    const int used = static_cast<int>(line.size());
-    if (used + 1 + static_cast<int>(f.muted.size()) <= room) {
-      line += ' ';
-      line += f.muted;
-    }
+  if (mute_shown) {
+    line += ' ';
+    line += f.muted;
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();  // a blank state at the end
   return line.substr(0, static_cast<size_t>(std::max(room, 0)));

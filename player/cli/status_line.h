@@ -32,9 +32,11 @@ struct StatusFields {
 // cut (to 10 characters at least) and the meter narrowed (to 4 a bar), then
 // fields are left out in this order: the file's place, the meter, speed/BPM,
 // the pattern, the title, the order and row; the time and the state stay.
-// Room left over widens the title to its whole length, then the meter up to
-// 16 a bar. The muted channels come last, only where they fit in what is
-// left, so that they move nothing.
+// Room left over widens the title to its whole length, then makes room for
+// the muted channels, shown last, then widens the meter up to 16 a bar: a
+// change of the muted channels narrows or widens the meter (and moves the
+// state after it), so that they are seen whenever the line has room for
+// them beside the least meter.
 std::string status_line(const StatusFields& fields, int width);
 
 // "3:05.2" for a time in milliseconds: minutes, seconds and tenths.

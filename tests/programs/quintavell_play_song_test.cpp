@@ -6,8 +6,11 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <quintavell/quintavell.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +25,21 @@ namespace {
 const std::string play_exe = QUINTAVELL_PLAY_EXE;
 const std::string corpus = QUINTAVELL_XM_CORPUS_DIR;
 const std::string corpus_song = corpus + "/m_rhino_sting.xm";
+
+// Whether the programs are built with a sanitizer (every target is): its
+// shadow memory reserves terabytes of address space, which no
+// address-space limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
 
 std::string read_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -96,6 +114,31 @@ TEST(PlaySong, StartAtATimeLandsExactly) {
   for (const char* bad : {"1:60", "1::2", "x", "1:2:3:4", "-1s"}) {
     ProgramRun r = run_program(play_exe + " --wav " + dir + "/x.wav --start '" + bad + "' " + dir + "/short.xm");
     EXPECT_EQ(r.status, 2) << bad << "\n" << r.output;
+  }
+}
+
+// The sound and the tick dump follow the rule set asked for: --strict
+// renders what the player's strict rules render, without it the tracker
+// rules; each value for value what the song gives through its own calls.
+TEST(PlaySong, StrictPlaysByThePlayersOwnRules) {
+  const std::string dir = fresh_directory("strict");
+  for (const auto& [option, rules] : {std::pair<std::string, uint32_t>{"", QV_RULES_TRACKER}, {"--strict", QV_RULES_STRICT}}) {
+    SCOPED_TRACE(option);
+    qv_options song_options = QV_OPTIONS_INIT;
+    song_options.rules = rules;
+    qv_song* song = qv_open_file(corpus_song.c_str(), &song_options, nullptr);
+    ASSERT_NE(song, nullptr);
+    std::vector<int16_t> expected(size_t{44100} * 3 * 2);
+    expected.resize(qv_render_s16(song, expected.data(), expected.size() / 2) * 2);
+    qv_close(song);
+    ProgramRun r = run_program(play_exe + " " + option + " --seconds 3 -o " + dir + "/s.raw " + corpus_song);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string raw = read_text(dir + "/s.raw");
+    ASSERT_EQ(raw.size(), expected.size() * 2);
+    EXPECT_EQ(std::memcmp(raw.data(), expected.data(), raw.size()), 0);
+    // Taken in every mode.
+    for (const std::string& mode : {"--ticks " + dir + "/s.txt --seconds 1", std::string("--info")})
+      EXPECT_EQ(run_program(play_exe + " " + option + " " + mode + " " + corpus_song).status, 0) << mode;
   }
 }
 
@@ -211,6 +254,7 @@ TEST(PlaySong, SongsRenderedAtOnceAreTheSongsRenderedAlone) {
 // facts and its sound read under an address-space limit far below the
 // file's size, as the reader never goes past the song's own sizes.
 TEST(PlaySong, AHugePaddedSongCostsWhatTheSongCosts) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
   const std::string dir = fresh_directory("padded");
   const std::string padded = dir + "/padded.xm";
   std::filesystem::copy_file(corpus_song, padded);
@@ -224,6 +268,44 @@ TEST(PlaySong, AHugePaddedSongCostsWhatTheSongCosts) {
   ASSERT_EQ(run_program(play_exe + " --seconds 5 --wav " + dir + "/song.wav " + corpus_song).status, 0);
   EXPECT_TRUE(read_text(dir + "/padded.wav") == read_text(dir + "/song.wav"));
   std::filesystem::remove(padded);
+}
+
+// A 100 MB song of one 4-bit ADPCM sample of 200,000,000 frames costs what
+// its records cost: the sample decoded to 16-bit values, 400 MB, is the
+// loader's own bound for it (a regular file is read in place, not held
+// while it loads). The limit allows that and a margin of 128 MB: the
+// program itself (about 10 MB) and the thread a render runs on (its 8 MB
+// stack and the 64 MB its allocations reserve). Above the limit the song
+// is refused in one line, not aborted.
+TEST(PlaySong, AHugeAdpcmSongCostsItsDecodedSample) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+  const std::string dir = fresh_directory("adpcm");
+  const std::string song = dir + "/adpcm.xm";
+  {
+    XmModule m;
+    XmSample sample;
+    sample.format = XmSampleFormat::adpcm;
+    const uint32_t frames = 200000000;
+    sample.stored_length_bytes = frames;
+    std::vector<uint8_t> raw(16 + frames / 2, 0x11);  // +1 a frame, from the table below
+    for (size_t i = 0; i < 16; ++i) raw[i] = static_cast<uint8_t>(sample.adpcm_table[i]);
+    sample.raw_data = std::move(raw);
+    m.instruments.push_back(xm_instrument(sample));
+    m.patterns = {xm_pattern(16)};
+    m.patterns[0].set(0, 0, xm_cell("C-4", 1));
+    ASSERT_TRUE(xm_write_file(m, song));
+  }
+  const std::string bound = std::to_string(400000000 + (128 << 20));
+  ProgramRun info = run_program("prlimit --as=" + bound + " " + play_exe + " --info " + song);
+  ASSERT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("200000000"), std::string::npos) << info.output;
+  ProgramRun wav = run_program("prlimit --as=" + bound + " " + play_exe + " --seconds 1 --wav " + dir + "/a.wav " + song);
+  ASSERT_EQ(wav.status, 0) << wav.output;
+  EXPECT_EQ(read_sound(dir + "/a.wav").info.frames, 44100);
+  ProgramRun starved = run_program("prlimit --as=300000000 " + play_exe + " --info " + song);
+  EXPECT_EQ(starved.status, 1);
+  EXPECT_EQ(starved.output, "quintavell-play: " + song + ": out of memory\n");
+  std::filesystem::remove(song);
 }
 
 }  // namespace

@@ -190,30 +190,35 @@ std::string shown_time(const std::string& line, const std::string& title) {
   return line.substr(line.find(' ', line.find(title)) + 1, 6);
 }
 
-// The screens of a silent song (its meter empty), playing, paused and at
-// volume 40, at 80 and 40 columns: every field in its place, whatever the
-// state ('?' is any digit).
+// The screens of a silent song (its meter empty), playing, paused, at
+// volume 40 and with channels 1 and 3 muted, at 80 and 40 columns: every
+// field in its place, whatever the state ('?' is any digit); the muted
+// channels take their room from the meter where it has more than its least.
 TEST(PlayTerminal, StatusLineScreensAtEightyAndFortyColumns) {
   struct Screen {
     int columns;
     std::string title;
-    std::string playing, paused, volume_40;
+    std::string playing, paused, volume_40, muted;
   } screens[] = {
       {80, "silent",
        "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R---------",
        "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- paused",
-       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- vol 40"},
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L--------- R--------- vol 40",
+       "silent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40 mute 1,3"},
       {80, "a title of twenty ch",  // cut to make room for the meter
        "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R----",
        "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- paused",
+       "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40",
        "a title of twent 0:0?.?/0:07 ord 0/4 pat 0 row ??  6/125bpm L---- R---- vol 40"},
       {40, "silent",  // one column short of the title
        "0:0?.?/0:07 ord 0/4 row ??",
        "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40",
        "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
       {40, "a title of twenty ch",
        "0:0?.?/0:07 ord 0/4 row ??",
        "0:0?.?/0:07 ord 0/4 row ?? paused",
+       "0:0?.?/0:07 ord 0/4 row ?? vol 40",
        "0:0?.?/0:07 ord 0/4 row ?? vol 40"},
   };
   for (const Screen& screen : screens) {
@@ -227,9 +232,53 @@ TEST(PlayTerminal, StatusLineScreensAtEightyAndFortyColumns) {
     mark = run.output().size();
     run.type(" ------");
     EXPECT_EQ(masked(run.wait_for_line(screen.volume_40, mark), screen.volume_40), screen.volume_40);
+    mark = run.output().size();
+    run.type("13");
+    EXPECT_EQ(masked(run.wait_for_line(screen.muted, mark), screen.muted), screen.muted);
     run.type("q");
     EXPECT_EQ(run.finish(), 0);
   }
+}
+
+// --gain on the device starts at the volume nearest the gain (volume v
+// being 20 log10(v / 64) dB), which + and - then move; above 0 dB the
+// device cannot go, and the command line is refused.
+TEST(PlayTerminal, GainStartsTheDeviceAtTheNearestVolume) {
+  const std::string song = write_song("gain", "gain", 4, false, true);
+  const struct {
+    const char* gain;
+    const char* shown;         // the end of the line at the start
+    const char* after_louder;  // and after +; full volume shows no field
+  } cases[] = {
+      {"-6", "R---------------- vol 32", "R---------------- vol 36"},
+      {"-0.1", "R---------------- vol 63", "R----------------"},
+      {"-40", "R---------------- vol 1", "R---------------- vol 5"},
+      {"-43", "R---------------- vol 0", "R---------------- vol 4"},
+      {"-100", "R---------------- vol 0", "R---------------- vol 4"},
+  };
+  const auto ends_with = [](const std::string& line, const std::string& end) {
+    return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gain);
+    TerminalRun run({std::string("--gain=") + c.gain, song}, 100);
+    ASSERT_TRUE(run.wait_for("\x1b[K")) << run.output();
+    EXPECT_TRUE(ends_with(run.status_lines().back(), c.shown)) << run.status_lines().back();
+    const size_t mark = run.output().size();
+    run.type("+");
+    // A line drawn after the key has been read ends so.
+    bool seen = false;
+    for (int lines = 0; lines < 100 && !seen; ++lines) {
+      ASSERT_TRUE(run.wait_for("\x1b[K", run.output().size()));
+      seen = ends_with(run.status_lines(mark).back(), c.after_louder);
+    }
+    EXPECT_TRUE(seen) << run.status_lines(mark).back();
+    run.type("q");
+    EXPECT_EQ(run.finish(), 0);
+  }
+  TerminalRun louder({"--gain=3", song}, 100);
+  EXPECT_EQ(louder.finish(), 2);
+  EXPECT_TRUE(louder.output().find("--gain on the sound device takes 0 dB or less") != std::string::npos) << louder.output();
 }
 
 // The line follows the terminal's width when it changes, and the meter
@@ -415,6 +464,27 @@ TEST(PlayTerminal, HelpKeyShowsTheKeysWithoutLosingTheSong) {
   EXPECT_GE(shown_time(after, "help"), std::string("0:00.9")) << after;  // not started again
   run.type("?q");
   EXPECT_EQ(run.finish(), 0);
+  // The keys fit the terminal's width, at 80 columns and at 40.
+  for (const int columns : {80, 40}) {
+    SCOPED_TRACE(columns);
+    TerminalRun narrow({song}, columns);
+    ASSERT_TRUE(narrow.wait_for("\x1b[K")) << narrow.output();
+    narrow.type("h");
+    ASSERT_TRUE(narrow.wait_for("keys: ")) << narrow.output();
+    const size_t start = narrow.output().find("keys: ");
+    ASSERT_TRUE(narrow.wait_for("quit", start)) << narrow.output();  // the last word
+    const std::string keys = narrow.output().substr(start, narrow.output().find("quit", start) + 4 - start);
+    for (const char* word : {"space", "pause/resume,", "1..0", "mute/unmute", "1..10,", "Escape"})
+      EXPECT_NE(keys.find(word), std::string::npos) << word << "\n" << keys;
+    size_t line_start = 0;
+    for (size_t end; line_start <= keys.size(); line_start = end + 1) {
+      end = std::min(keys.find('\n', line_start), keys.size());
+      const std::string line = keys.substr(line_start, end - line_start);
+      EXPECT_LT(line.size() - (line.ends_with('\r') ? 1 : 0), static_cast<size_t>(columns)) << line;
+    }
+    narrow.type("q");
+    EXPECT_EQ(narrow.finish(), 0);
+  }
 }
 
 // After the last pass the line shows the end of the song, not the start of
@@ -446,6 +516,28 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   EXPECT_GE(output.size(), 4u);
   EXPECT_EQ(output.substr(output.size() - 4), "\r\x1b[K");  // cleared: nothing is left on the line
 
+  // At 40 columns the song's name is cut, not the figures after it.
+  TerminalRun narrow({"-o", out, "--seconds", "600", write_song("progress_long", "a title of twenty ch", 4)}, 40);
+  EXPECT_EQ(narrow.finish(30000), 0);
+  const size_t narrow_first = narrow.output().find("\ra title");
+  ASSERT_NE(narrow_first, std::string::npos) << narrow.output();
+  const std::string narrow_line = narrow.output().substr(narrow_first + 1, narrow.output().find("\x1b[K", narrow_first) - narrow_first - 1);
+  EXPECT_LE(narrow_line.size(), 37u) << narrow_line;  // room for the echo of ^C after it
+  EXPECT_EQ(narrow_line.back(), 'x') << narrow_line;
+  // Ctrl-C: the terminal echoes ^C after the line, on the same line, which
+  // is then erased.
+  TerminalRun stopped({"-o", out, "--seconds", "80000", write_song("progress_stop", "a title of twenty ch", 4)}, 40);
+  ASSERT_TRUE(stopped.wait_for("x\x1b[K")) << stopped.output();
+  stopped.type("\x03");
+  EXPECT_EQ(stopped.finish(), 128 + SIGINT);
+  const std::string& all = stopped.output();
+  const size_t echo = all.rfind("^C");
+  ASSERT_NE(echo, std::string::npos) << all;
+  const size_t line_start = all.rfind('\r', echo) + 1;
+  const size_t line_end = all.find("\x1b[K", line_start);
+  EXPECT_LE(line_end - line_start + 2, 39u) << all.substr(line_start);
+  EXPECT_EQ(all.substr(all.size() - 4), "\r\x1b[K");
+
   // Several songs into a directory: one line for them all.
   const std::string folder = testing::TempDir() + "terminal_progress";
   std::filesystem::create_directories(folder);
@@ -460,6 +552,27 @@ TEST(PlayTerminal, RenderShowsItsProgressAndClearsIt) {
   TerminalRun quiet({"-q", "-o", out, "--seconds", "60", song}, 80);
   EXPECT_EQ(quiet.finish(30000), 0);
   EXPECT_EQ(quiet.output(), "");
+}
+
+// A sound file is not written to a terminal, nor a song read from one;
+// the tick dump, text, is written to it.
+TEST(PlayTerminal, NoSoundIsWrittenToATerminalNorASongReadFromIt) {
+  const std::string song = write_song("stdout", "stdout", 1, true);
+  for (const char* option : {"-o", "--wav"}) {
+    TerminalRun run({option, "-", song}, 80);
+    EXPECT_EQ(run.finish(), 2) << option;
+    EXPECT_EQ(run.output().rfind("quintavell-play: the sound would go to stdout, which is a terminal", 0), 0u) << run.output();
+  }
+  // Nor is a song read from one: /dev/stdin left on the terminal is named.
+  for (const char* mode : {"--info", "--seconds=1"}) {
+    TerminalRun typed({mode, "/dev/stdin"}, 80);
+    EXPECT_EQ(typed.finish(), 1) << mode;
+    EXPECT_NE(typed.output().find("quintavell-play: /dev/stdin: is a terminal; send the song through a pipe or name its file"),
+              std::string::npos) << typed.output();
+  }
+  TerminalRun ticks({"--ticks", "-", song}, 80);
+  EXPECT_EQ(ticks.finish(), 0);
+  EXPECT_EQ(ticks.output().rfind("F O R T k period ", 0), 0u) << ticks.output().substr(0, 200);
 }
 
 // , and . seek 5 s back and forward, < and > 30 s; the time shown follows

@@ -158,6 +158,22 @@ TEST(PlayProgram, LivePlayIntoAPipeNamesTheSongAndQuitsOnQ) {
   EXPECT_NE(silent.output.find("sound device"), std::string::npos) << silent.output;
 }
 
+// A song read from stdin is no source of keys: the bytes after it (here
+// q's) are not taken for them, and the song plays its second on the
+// device, which writes at least what a render of that second holds.
+TEST(PlayProgram, ASongFromStdinIsNoSourceOfKeys) {
+  const std::string heard = temp("stdin_keys_device.wav"), rendered = temp("stdin_keys_render.wav");
+  ASSERT_EQ(run_program(play_exe + " --seconds 1 --wav " + rendered + " " + song).status, 0);
+  for (const char* path : {"/dev/stdin", "/dev/fd/0"}) {
+    SCOPED_TRACE(path);
+    std::filesystem::remove(heard);
+    ProgramRun r = run_program("(cat " + song + "; printf qqqq) | QUINTAVELL_AUDIO=wav:" + heard + " " + play_exe +
+                               " --seconds 1 " + path);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(read_file(heard).size(), read_file(rendered).size());
+  }
+}
+
 // Three 4-row orders at speed 3 (2,646 frames a row), the restart position
 // at order 1: the first pass plays 12 rows, each later one 8.
 std::string restart_song() {
