@@ -21,7 +21,10 @@ std::atomic<int> signal_received{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 termios saved_mode;
-volatile sig_atomic_t raw_active;  // the terminal is in our mode: give it back before stopping or ending
+// The terminal is in our mode: give it back before stopping or ending. The
+// handlers read it on whichever thread the signal comes to (the sound
+// device's too), so it is a lock-free atomic like signal_received.
+std::atomic<int> raw_active{0};
 
 constexpr int default_width = 80;  // when the output is no terminal or does not say
 
@@ -38,7 +41,7 @@ void enter_raw() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_active = 1;
 }
 
-volatile sig_atomic_t stop_requested;
+std::atomic<int> stop_requested{0};
 
 // Ctrl-Z is only noted here: the play loop, woken by the signal, pauses the
 // device, gives the terminal back and stops the program itself
@@ -91,11 +94,11 @@ void terminal_stop_now() {
 }
 
 bool terminal_enter_raw() {
-  if (raw_active || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_mode) != 0) return raw_active;
+  if (raw_active != 0 || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_mode) != 0) return raw_active != 0;
   catch_signal(SIGTSTP, on_stop);
   catch_signal(SIGCONT, on_continue);
   enter_raw();
-  return raw_active;
+  return raw_active != 0;
 }
 
 void terminal_leave_raw() {
