@@ -32,11 +32,6 @@ extern ProgramPlayer program_player;
 inline Song& program_song = program_player.song;
 inline Device& program_device = program_player.device;
 
-// The program-wide song's module and channels under the names the front
-// ends still read them by.
-inline Module& module = program_song;
-inline Channel (&channels)[channel_max] = program_song.channels;
-
 // What the device plays and the render writes: PCM, 2 channels,
 // PLAYER_FRAME_RATE frames a second, 16 bits: 4 bytes a frame.
 constexpr WAVEFORMATEX player_output_format = {WAVE_FORMAT_PCM, 2, PLAYER_FRAME_RATE, PLAYER_FRAME_RATE * 4, 4, 16, 0};

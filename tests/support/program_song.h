@@ -9,6 +9,8 @@
 
 namespace player {
 
+inline Module& module = program_song;
+inline Channel (&channels)[channel_max] = program_song.channels;
 inline Voice (&voices)[voice_count] = program_song.voices;
 inline MixFrame (&accumulation)[mix_frames_max] = program_song.accumulation;
 inline char (&title)[21] = program_song.title;
