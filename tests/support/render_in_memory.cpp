@@ -39,17 +39,6 @@ void render(MemoryRender& r, int64_t frames, int64_t ticks, std::vector<MixFrame
 
 }  // namespace
 
-void SongRelease::operator()(Song* song) const {
-  song_release(*song);
-  delete song;
-}
-
-OwnedSong new_song() {
-  OwnedSong song(new Song());
-  song_set_rate(*song, 44100);
-  return song;
-}
-
 bool render_load(MemoryRender& r, const std::vector<uint8_t>& bytes) {
   r.block_done = block_frames;
   r.frames_done = 0;

@@ -5,21 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "player/mixer.h"
 #include "player/song.h"
+#include "tests/support/owned_song.h"
 
 using namespace player;
-
-// A song record of a test's own, on the heap (it is large), at 44,100
-// frames a second; its private heap is released with it.
-struct SongRelease {
-  void operator()(Song* song) const;
-};
-using OwnedSong = std::unique_ptr<Song, SongRelease>;
-OwnedSong new_song();
 
 // One song played in memory: the song and where its blocks stand.
 struct MemoryRender {
