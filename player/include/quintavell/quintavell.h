@@ -172,8 +172,9 @@ uint64_t qv_length_frames(const qv_song* song);
 uint64_t qv_order_frame(const qv_song* song, int order);
 
 typedef struct qv_position {
-  uint64_t frame;     /* song time in frames: frames rendered since the start; qv_seek_ms sets it
-                       * to the frame it lands on, qv_seek_order leaves it counting on */
+  uint64_t frame;     /* song time in frames: frames rendered since the start; qv_seek_ms and
+                       * qv_seek_frame set it to the frame they land on, qv_seek_order leaves it
+                       * counting on */
   uint64_t ms;        /* frame x 1000 / rate, rounded down */
   int32_t pass;       /* 0 in the first pass */
   int32_t order;
@@ -290,7 +291,8 @@ int qv_device_resume(qv_device* device);
 void qv_device_set_volume(qv_device* device, int volume);
 void qv_device_set_channel_volume(qv_device* device, int channel, int volume);
 int qv_device_seek_ms(qv_device* device, uint64_t ms);
-/* As qv_seek_frame, heard once the buffered sound has played. */
+/* As qv_seek_frame, heard once the buffered sound has played; 1 when the
+ * request is taken (a frame beyond the end leaves the song at its end). */
 int qv_device_seek_frame(qv_device* device, uint64_t frame);
 int qv_device_seek_order(qv_device* device, int order, int row);
 /* Where the sound being heard stands (ended once the last pass is heard). */
