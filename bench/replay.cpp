@@ -52,7 +52,7 @@ void BM_ReplayOneSecond(benchmark::State& state) {
   }
   const double frames = static_cast<double>(state.iterations()) * blocks_per_second * output_block_frames;
   state.counters["x_realtime"] = benchmark::Counter(frames / output_rate, benchmark::Counter::kIsRate);
-  state.counters["channels"] = module.channel_count;
+  state.counters["channels"] = program_song.channel_count;
 }
 BENCHMARK(BM_ReplayOneSecond)->Unit(benchmark::kMillisecond);
 
@@ -65,7 +65,7 @@ void BM_SequencerOneSecondOfTicks(benchmark::State& state) {
   int64_t ticks = 0;
   for (auto _ : state) {
     // The ticks of one second at the song's tempo; no frames are mixed.
-    const int per_second = static_cast<int>(output_rate / module.samples_per_tick);
+    const int per_second = static_cast<int>(output_rate / program_song.samples_per_tick);
     for (int t = 0; t < per_second; ++t) sequencer_tick(program_song);
     ticks += per_second;
   }

@@ -20,11 +20,14 @@ constexpr int32_t silent_divisor = 2147483600;  // 0x7FFFFFD0: x 16 / divisor is
 constexpr int32_t divisor_base = 80;           // volume v = 1..64 divides by 80 - v: 16 at 64, 32 at 48
 constexpr uint32_t full_volume = 64;
 
+// The status of the block the device is playing.
+const BlockStatus& heard_block() { return program_device.status[program_device.played_block.load()]; }
+
 }  // namespace
 
 int32_t player::player_prepare(SourceReader& reader, const void* source) {
-  const int32_t start_order = playback_start_order;
-  playback_start_order = 0;
+  const int32_t start_order = program_player.start_order;
+  program_player.start_order = 0;
   const int32_t opened = song_open(program_song, reader, source, PLAYER_FRAME_RATE, start_order);
   program_song.passes = -1;  // the program-wide song plays without end
   // The calls of player.h have always called a file that cannot be opened
@@ -35,21 +38,21 @@ int32_t player::player_prepare(SourceReader& reader, const void* source) {
 
 int32_t player_play(const void* source, uintptr_t second, int32_t mode) {
   player_stop();
-  player_failure = PlayFailure::none;
+  program_player.failure = PlayFailure::none;
   if (source == nullptr) return 0;
   SourceReader reader;
   input_source_select(reader, mode, second);
 
   if (!output_open(program_device, PLAYER_FRAME_RATE)) {
-    player_failure = PlayFailure::device;
+    program_player.failure = PlayFailure::device;
     return 0;
   }
   if (player_prepare(reader, source) == 0) {
-    player_failure = PlayFailure::module;
+    program_player.failure = PlayFailure::module;
     return player_stop();
   }
   if (!output_begin(program_device, program_song)) {
-    player_failure = PlayFailure::thread;
+    program_player.failure = PlayFailure::thread;
     return player_stop();
   }
   return 1;
@@ -80,19 +83,19 @@ void player_set_volume(uint32_t volume) {
 }
 
 uint32_t player_get_level() {
-  return render_loaded ? render_level() : program_device.status[program_device.played_block.load()].level.load();
+  return program_player.render_loaded ? render_level() : heard_block().level.load();
 }
 
 uint32_t player_get_time() {
-  return render_loaded ? render_time() : program_device.status[program_device.played_block.load()].end_ms.load();
+  return program_player.render_loaded ? render_time() : heard_block().end_ms.load();
 }
 
 uint32_t player_get_position() {
-  return render_loaded ? render_position() : program_device.status[program_device.played_block.load()].position.load();
+  return program_player.render_loaded ? render_position() : heard_block().position.load();
 }
 
 uint32_t player_get_tempo() {
-  return render_loaded ? render_tempo() : program_device.status[program_device.played_block.load()].tempo.load();
+  return program_player.render_loaded ? render_tempo() : heard_block().tempo.load();
 }
 
 const char* player_get_title() { return program_song.title; }
@@ -100,7 +103,7 @@ const char* player_get_title() { return program_song.title; }
 // The texts are only reached from here, so that a program that never asks
 // carries none of them.
 const char* player_get_failure() {
-  switch (player_failure) {
+  switch (program_player.failure) {
     case PlayFailure::none: return "";
     case PlayFailure::device: return "the sound device cannot be opened";
     case PlayFailure::thread: return "the player's thread cannot be started";

@@ -11,32 +11,32 @@ using namespace player;
 
 int32_t player_load(const void* source, uintptr_t second, int32_t mode) {
   player_stop();
-  player_failure = PlayFailure::none;
+  program_player.failure = PlayFailure::none;
   if (source == nullptr) return 0;
   SourceReader reader;
   input_source_select(reader, mode, second);
   if (player_prepare(reader, source) == 0) {
-    player_failure = PlayFailure::module;
+    program_player.failure = PlayFailure::module;
     return player_stop();
   }
-  render_loaded = true;
+  program_player.render_loaded = true;
   return 1;
 }
 
-void player::render_release() { render_loaded = false; }
+void player::render_release() { program_player.render_loaded = false; }
 
 uint32_t player_render(int16_t* out, uint32_t frames) {
-  return render_loaded ? static_cast<uint32_t>(song_render_s16(program_song, out, frames)) : 0;
+  return program_player.render_loaded ? static_cast<uint32_t>(song_render_s16(program_song, out, frames)) : 0;
 }
 
 uint32_t player_render_float(float* out, uint32_t frames) {
-  return render_loaded ? static_cast<uint32_t>(song_render_float(program_song, out, frames)) : 0;
+  return program_player.render_loaded ? static_cast<uint32_t>(song_render_float(program_song, out, frames)) : 0;
 }
 
 int32_t player_seek_order(int32_t order) {
-  const bool loaded = render_loaded || program_device.handle.load() != nullptr;
+  const bool loaded = program_player.render_loaded || program_device.handle.load() != nullptr;
   if (!loaded || order < 0 || order >= sequencer_order_count(program_song)) return 0;
-  if (render_loaded) {
+  if (program_player.render_loaded) {
     song_seek_order(program_song, order, 0);
   } else {
     // The feeder thread takes it with the next block it renders.

@@ -15,7 +15,7 @@ using namespace player;
 struct qv_device {
   Device device;
   qv_song* song;
-  std::atomic<uint64_t> seek_ms;     // UINT64_MAX for none
+  std::atomic<uint64_t> seek_frame;  // the frame a seek by time or frame lands on; UINT64_MAX for none
   std::atomic<int64_t> seek_order;   // order << 32 | row; -1 for none
 };
 
@@ -25,7 +25,7 @@ namespace {
 // caller-buffer render, silence after the end.
 void fill(Device& device, int16_t* block) {
   qv_device* d = reinterpret_cast<qv_device*>(reinterpret_cast<char*>(&device) - offsetof(qv_device, device));
-  if (const uint64_t ms = d->seek_ms.exchange(UINT64_MAX); ms != UINT64_MAX) qv_seek_ms(d->song, ms);
+  if (const uint64_t frame = d->seek_frame.exchange(UINT64_MAX); frame != UINT64_MAX) qv_seek_frame(d->song, frame);
   if (const int64_t at = d->seek_order.exchange(-1); at >= 0)
     qv_seek_order(d->song, static_cast<int>(at >> 32), static_cast<int>(at & 0xFFFFFFFF));
   Song& song = d->song->song;
@@ -53,7 +53,7 @@ qv_device* qv_device_open(qv_song* song, qv_status* status) {
     return nullptr;
   }
   d->song = song;
-  d->seek_ms.store(UINT64_MAX);
+  d->seek_frame.store(UINT64_MAX);
   d->seek_order.store(-1);
   d->device.fill = fill;
   if (!output_open(d->device, song->song.rate)) {
@@ -99,7 +99,14 @@ void qv_device_set_channel_volume(qv_device* d, int channel, int volume) {
 
 int qv_device_seek_ms(qv_device* d, uint64_t ms) {
   if (d == nullptr) return 0;
-  d->seek_ms.store(ms);
+  // floor(ms x rate / 1000) without overflow for any ms, as qv_seek_ms takes it.
+  const uint64_t rate = d->song->song.rate;
+  return qv_device_seek_frame(d, ms / 1000 * rate + ms % 1000 * rate / 1000);
+}
+
+int qv_device_seek_frame(qv_device* d, uint64_t frame) {
+  if (d == nullptr || frame == UINT64_MAX) return 0;
+  d->seek_frame.store(frame);
   return 1;
 }
 

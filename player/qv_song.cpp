@@ -181,7 +181,10 @@ void tick_adapter(void* user, const Song& song, uint64_t frames_before, int32_t 
 
 }  // namespace
 
-int player::qv_seek_frame(qv_song* s, uint64_t target) {
+extern "C" {
+
+int qv_seek_frame(qv_song* s, uint64_t target) {
+  if (s == nullptr) return 0;
   Song& song = s->song;
   // The block the target lies in, cut as a render from the start cuts it.
   const uint64_t block_start = target / output_block_frames * output_block_frames;
@@ -209,8 +212,6 @@ int player::qv_seek_frame(qv_song* s, uint64_t target) {
   song.frames_delivered = target;
   return 1;
 }
-
-extern "C" {
 
 qv_song* qv_open_memory(const void* data, size_t size, const qv_options* options, qv_status* status) {
   if (data == nullptr) {
@@ -292,9 +293,19 @@ uint64_t qv_length_ms(const qv_song* s) {
 }
 
 uint64_t qv_order_ms(const qv_song* s, int order) {
+  const uint64_t frame = qv_order_frame(s, order);
+  return frame == UINT64_MAX ? UINT64_MAX : song_ms_after(s->song, frame);
+}
+
+uint64_t qv_length_frames(const qv_song* s) {
+  if (s == nullptr || !s->song.flow.ends) return UINT64_MAX;
+  return s->song.flow.first_pass_frames;
+}
+
+uint64_t qv_order_frame(const qv_song* s, int order) {
   if (s == nullptr || order < 0 || order >= 256) return UINT64_MAX;
-  const uint64_t frames = s->song.flow.order_frames[order];
-  return frames == song_flow_never ? UINT64_MAX : song_ms_after(s->song, frames);
+  const uint64_t frame = s->song.flow.order_frames[order];
+  return frame == song_flow_never ? UINT64_MAX : frame;
 }
 
 void qv_get_position(const qv_song* s, qv_position* position) {

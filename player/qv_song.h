@@ -16,13 +16,3 @@ struct qv_song {
   qv_tick_hook hook;
   void* hook_user;
 };
-
-namespace player {
-
-// Puts the song where frame `target` of a render from the start is the next
-// frame rendered: from the current point when that lies ahead, else from the
-// start, running forward without summing. 0 when the target lies beyond the
-// end of the last pass (the song is then at its end).
-int qv_seek_frame(qv_song* song, uint64_t target);
-
-}  // namespace player

@@ -290,13 +290,13 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
             done = true;  // past the last order: the song is over
             break;
           }
-          // An order the first pass reaches is sought by its time, so that
+          // An order the first pass reaches is sought by its frame, so that
           // the song stands there as the first pass had it and the time
           // shown is exact; any other order is jumped to as a pattern jump
           // goes, and the time goes on from where it stood.
           const uint64_t order_ms = qv_order_ms(song, target);
           if (order_ms != UINT64_MAX) {
-            if (qv_device_seek_ms(device, order_ms) != 0) {
+            if (qv_device_seek_frame(device, qv_order_frame(song, target)) != 0) {
               clock.pending = true;
               clock.pending_ms = order_ms;
             }

@@ -88,14 +88,7 @@ SongFacts cli_song_facts(qv_song* song, const char* path) {
   const qv_info* info = qv_get_info(song);
   SongFacts facts{};
   facts.length_ms = qv_length_ms(song);
-  // A length of 0 ms is either a pass shorter than a millisecond or no end;
-  // a short run tells them apart (every pass of the first kind is over
-  // within a millisecond each), then the song goes back to its start.
-  facts.ends = facts.length_ms != 0;
-  if (!facts.ends) {
-    facts.ends = qv_seek_ms(song, 1000) == 0;  // a second: passes of under a millisecond are long over
-    qv_seek_ms(song, 0);
-  }
+  facts.ends = qv_length_frames(song) != UINT64_MAX;  // also a pass shorter than a millisecond
   facts.orders = static_cast<uint32_t>(std::max(info->order_count, 1));
   facts.patterns = static_cast<uint32_t>(std::max(info->pattern_count, 1));
   facts.rows = 1;
@@ -122,13 +115,12 @@ bool cli_seek_start(qv_song* song, const CliOptions& options, const char* path, 
     return false;
   }
   // An order the first pass reaches is started as the first pass has it
-  // (speed, tempo, the notes that sound), by running the song there and
-  // then jumping to its row 0, which the millisecond of the run may have
-  // missed by a few frames; the time shown starts at that time. Any other
-  // order is jumped to from the start, and its time starts at 0.
+  // (speed, tempo, the notes that sound), by running the song to the frame
+  // of its row 0; the time shown starts at that time. Any other order is
+  // jumped to from the start, and its time starts at 0.
   const uint64_t order_ms = qv_order_ms(song, options.start_order);
   if (order_ms != UINT64_MAX) {
-    qv_seek_ms(song, order_ms);
+    qv_seek_frame(song, qv_order_frame(song, options.start_order));
   } else {
     qv_seek_order(song, options.start_order, 0);
   }

@@ -24,10 +24,6 @@ std::vector<uint8_t> file_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int load_file(const fs::path& path) { return load_from(path.c_str(), 2, 0); }
-
-
-
 TEST_F(LoadTest, FileKindReadsLikeTheMemoryKind) {
   XmModule m = small_module();
   m.name = "from a file";
@@ -37,7 +33,7 @@ TEST_F(LoadTest, FileKindReadsLikeTheMemoryKind) {
   for (size_t cut : {size_t{0}, size_t{336 + 9 + 16 + 263 + 40 + 1}}) {  // whole; cut in the first sample's data
     m.truncate_to = cut ? std::optional<size_t>(cut) : std::nullopt;
     ASSERT_TRUE(xm_write_file(m, path.string()));
-    ASSERT_EQ(load_file(path), 1);
+    ASSERT_EQ(load_file(path.c_str()), 1);
     expect_sound_module();
     EXPECT_STREQ(title, "from a file");
     EXPECT_EQ(module.instruments[0].samples[0]->data[0], 3 * 256);
@@ -77,7 +73,7 @@ TEST_F(LoadTest, CorpusLoadsOrIsRefused) {
       EXPECT_NE(module_load_failure, LoadFailure::ok);
     }
     const LoadFailure failure = module_load_failure;
-    EXPECT_EQ(load_file(path), loaded);  // the file kind agrees, byte for byte
+    EXPECT_EQ(load_file(path.c_str()), loaded);  // the file kind agrees, byte for byte
     EXPECT_EQ(module_load_failure, failure);
     if (loaded) {
       EXPECT_EQ(loaded_contents(), contents);
@@ -134,7 +130,7 @@ TEST_F(LoadTest, SongPaddedBeyondFourGigabytesLoadsAsItself) {
     fs::resize_file(path, size);
     HeapDestroy(player_heap);
     player_heap = HeapCreate(0, 0, 0);
-    ASSERT_EQ(load_file(path), 1) << load_failure_text(module_load_failure);
+    ASSERT_EQ(load_file(path.c_str()), 1) << load_failure_text(module_load_failure);
     EXPECT_EQ(loaded_contents(), expected);
   }
   fs::remove(path);
@@ -168,7 +164,7 @@ TEST_F(LoadTest, PipeIsReadOnlyAsFarAsTheSongGoes) {
     });
     HeapDestroy(player_heap);
     player_heap = HeapCreate(0, 0, 0);
-    const int loaded = load_file(path);
+    const int loaded = load_file(path.c_str());
     writer.join();
     ASSERT_EQ(loaded, 1) << load_failure_text(module_load_failure);
     EXPECT_EQ(loaded_contents(), expected);

@@ -159,15 +159,15 @@ void counting_read(SourceReader& reader, void* destination, uint32_t count) {
   counted_read(reader, destination, count);
 }
 
-int load_counting_reads(const std::vector<uint8_t>& bytes) {
+int load_counting_reads(Song& song, const std::vector<uint8_t>& bytes) {
   SourceReader& r = test_reader;
   input_source_select(r, 1, bytes.size());
   counted_read = r.kind.source_read;
   r.kind.source_read = counting_read;
   source_reads = 0;
   r.kind.source_open(r, bytes.data());
-  r.kind.source_read(r, module_header(), module_header_bytes);
-  return module_load(program_song, r);
+  r.kind.source_read(r, module_header(song), module_header_bytes);
+  return module_load(song, r);
 }
 
 XmModule older_layout(XmModule m) {
@@ -198,7 +198,7 @@ TEST_F(LoadTest, CostIsBoundedByWhatTheFileHolds) {
     EXPECT_EQ(bytes.size(), c.file_bytes);
     HeapDestroy(player_heap);
     player_heap = HeapCreate(0, 0, heap_limit);
-    ASSERT_EQ(load_counting_reads(bytes), 1) << load_failure_text(module_load_failure);
+    ASSERT_EQ(load_counting_reads(module, bytes), 1) << load_failure_text(module_load_failure);
     EXPECT_LE(static_cast<size_t>(source_reads), bytes.size());
     const Cell* shared = nullptr;
     size_t shared_rows = 0;

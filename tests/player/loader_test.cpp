@@ -6,7 +6,7 @@
 
 namespace {
 
-const Sample* first_sample() { return module.instruments[0].samples[0]; }
+const Sample* first_sample(const Song& song) { return song.instruments[0].samples[0]; }
 
 TEST_F(LoadTest, PatternTableCoversEveryOrderedPattern) {
   struct Case {
@@ -112,7 +112,7 @@ TEST_F(LoadTest, SampleLengthsAndLoops) {
     m.instruments.push_back(xm_instrument(s));
     ASSERT_EQ(load_bytes(xm_write(m)), 1) << c.what;
     expect_sound_module();
-    const Sample* loaded = first_sample();
+    const Sample* loaded = first_sample(module);
     EXPECT_EQ(loaded->length, c.expected_length) << c.what;
     EXPECT_EQ(loaded->loop_start, c.expected_start) << c.what;
     EXPECT_EQ(loaded->loop_length, c.expected_loop_length) << c.what;
@@ -141,7 +141,7 @@ TEST_F(LoadTest, DeltaDecodingWraps) {
     XmModule m = small_module();
     m.instruments.push_back(xm_instrument(s));
     ASSERT_EQ(load_bytes(xm_write(m)), 1);
-    const Sample* loaded = first_sample();
+    const Sample* loaded = first_sample(module);
     ASSERT_EQ(loaded->length, c.expected.size());
     EXPECT_EQ(std::vector<int16_t>(loaded->data, loaded->data + loaded->length), c.expected);
     EXPECT_EQ(loaded->data[loaded->length], 0);  // no loop: guard 0
@@ -164,7 +164,7 @@ TEST_F(LoadTest, AdpcmOfOddLengthGivesOneMoreValue) {
   m.instruments.push_back(xm_instrument(s));
   ASSERT_EQ(load_bytes(xm_write(m)), 1);
   expect_sound_module();
-  const Sample* loaded = first_sample();
+  const Sample* loaded = first_sample(module);
   EXPECT_EQ(loaded->length, 3u);
   EXPECT_EQ(std::vector<int16_t>(loaded->data, loaded->data + 5),
             (std::vector<int16_t>{16 << 8, 13 << 8, 29 << 8, 45 << 8, 45 << 8}));
@@ -184,7 +184,7 @@ TEST_F(LoadTest, GuardValueByLoopType) {
       XmModule m = small_module();
       m.instruments.push_back(xm_instrument(s));
       ASSERT_EQ(load_bytes(xm_write(m)), 1);
-      const Sample* loaded = first_sample();
+      const Sample* loaded = first_sample(module);
       int scale = format == XmSampleFormat::pcm8 ? 256 : 1;  // 8-bit values sit in the high byte
       EXPECT_EQ(loaded->data[1], 20 * scale);
       EXPECT_EQ(loaded->data[4], c.guard * scale);

@@ -9,7 +9,7 @@
 
 #include "player/mixer.h"
 #include "player/mixer_forms.h"
-#include "tests/support/program_song.h"
+#include "tests/support/owned_song.h"
 
 using namespace player;
 
@@ -71,7 +71,9 @@ struct Snapshot {
 // One scenario: voices on the samples set up from the seed, then stretches
 // at random places of the area, with new targets now and then as a tick
 // would set.
-Snapshot play(const MixerForm* form, uint32_t seed, std::vector<SampleBlock>& samples) {
+Snapshot play(Song& song, const MixerForm* form, uint32_t seed, std::vector<SampleBlock>& samples) {
+  Voice (&voices)[voice_count] = song.voices;
+  MixFrame (&accumulation)[mix_frames_max] = song.accumulation;
   std::mt19937 random(seed);
   auto pick = [&](uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
   std::memset(voices, 0, sizeof voices);
@@ -84,7 +86,7 @@ Snapshot play(const MixerForm* form, uint32_t seed, std::vector<SampleBlock>& sa
   for (int stretch = 0; stretch < 6; ++stretch) {
     uint32_t first = pick(0, 1) ? 0 : pick(0, mix_frames_max - 1);
     uint32_t count = pick(0, 2) == 0 ? mix_frames_max - first : pick(1, std::min(300u, mix_frames_max - first));
-    mixer_mix(program_song, accumulation + first, static_cast<int32_t>(count));
+    mixer_mix(song, accumulation + first, static_cast<int32_t>(count));
     for (Voice& v : voices)
       if (pick(0, 2) == 0) v.target_gain_left = static_cast<int32_t>(pick(0, 255));
   }
@@ -95,6 +97,7 @@ Snapshot play(const MixerForm* form, uint32_t seed, std::vector<SampleBlock>& sa
 }
 
 TEST(MixerForms, EveryFormSumsAsThePortableOne) {
+  const OwnedSong song = new_song();
   const auto forms = mixer_forms();
   ASSERT_EQ(forms.front(), &mixer_form_scalar);
   for (const MixerForm* form : forms.subspan(1)) {
@@ -102,8 +105,8 @@ TEST(MixerForms, EveryFormSumsAsThePortableOne) {
       std::mt19937 random(seed);
       std::vector<SampleBlock> samples;
       for (int i = 0; i < 4; ++i) samples.push_back(random_sample(random));
-      Snapshot reference = play(&mixer_form_scalar, seed, samples);
-      ASSERT_TRUE(play(form, seed, samples) == reference) << form->name << ", seed " << seed;
+      Snapshot reference = play(*song, &mixer_form_scalar, seed, samples);
+      ASSERT_TRUE(play(*song, form, seed, samples) == reference) << form->name << ", seed " << seed;
     }
   }
   mixer_use_form(forms.back());
@@ -121,6 +124,10 @@ TEST(MixerForms, BackwardRunNeverReadsBeforeTheData) {
   s->loop_length = 8;
   s->loop_type = 2;
   for (int i = 0; i < 11; ++i) s->data[i] = static_cast<int16_t>(100 * (i + 1));
+  const OwnedSong owned = new_song();
+  Song& song = *owned;
+  Voice (&voices)[voice_count] = song.voices;
+  MixFrame (&accumulation)[mix_frames_max] = song.accumulation;
   for (const MixerForm* form : mixer_forms()) {
     std::memset(voices, 0, sizeof voices);
     std::memset(accumulation, 0, sizeof accumulation);
@@ -133,7 +140,7 @@ TEST(MixerForms, BackwardRunNeverReadsBeforeTheData) {
     v.position_fraction = 0x100;
     v.target_gain_left = v.current_gain_left = v.seen_gain_left = 255;
     mixer_use_form(form);
-    mixer_mix(program_song, accumulation, 3);
+    mixer_mix(song, accumulation, 3);
     EXPECT_EQ(accumulation[0].left, 300.0f) << form->name;
     EXPECT_EQ(accumulation[1].left, 200.0f) << form->name;
     EXPECT_EQ(accumulation[2].left, mixer_interpolate(s->data, 0xFD)) << form->name;  // turned forward at 0.000000FD

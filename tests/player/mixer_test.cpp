@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "player/mixer.h"
-#include "tests/support/program_song.h"
+#include "tests/support/owned_song.h"
 
 using namespace player;
 
@@ -14,24 +14,22 @@ namespace {
 
 constexpr uint32_t one = 0;  // step_fraction of a step of exactly 1.0
 
-// A sample block as the loader leaves it: the values, the guard, two zeros.
+// Each test mixes the voices of a song record of its own, on a private heap
+// of its own.
 class MixerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (player_heap != nullptr) HeapDestroy(player_heap);  // one a test before left
-    player_heap = HeapCreate(0, 0, 0);
-    std::memset(voices, 0, sizeof voices);
-    std::memset(accumulation, 0, sizeof accumulation);
-  }
-  void TearDown() override {
-    HeapDestroy(player_heap);
-    player_heap = nullptr;
-  }
+  OwnedSong owned = new_song();
+  Song& song = *owned;
+  Voice (&voices)[voice_count] = owned->voices;
+  MixFrame (&accumulation)[mix_frames_max] = owned->accumulation;
 
-  static Sample* sample(const std::vector<int16_t>& values, uint8_t loop_type = 0, uint32_t loop_start = 0,
-                        uint32_t loop_length = 0) {
+  void SetUp() override { song.heap = HeapCreate(0, 0, 0); }
+
+  // A sample block as the loader leaves it: the values, the guard, two zeros.
+  Sample* sample(const std::vector<int16_t>& values, uint8_t loop_type = 0, uint32_t loop_start = 0,
+                 uint32_t loop_length = 0) {
     uint32_t length = static_cast<uint32_t>(values.size());
-    auto* s = static_cast<Sample*>(player_alloc(sizeof(Sample) + (length + 3) * sizeof(int16_t)));
+    auto* s = static_cast<Sample*>(player_alloc(song, sizeof(Sample) + (length + 3) * sizeof(int16_t)));
     s->length = length;
     s->loop_type = loop_type;
     s->loop_start = loop_type ? loop_start : 0;
@@ -43,8 +41,8 @@ class MixerTest : public ::testing::Test {
   }
 
   // A voice playing at steady gains (no ramp to come).
-  static Voice* steady(int index, Sample* s, uint32_t step_integer, uint32_t step_fraction, int32_t left = 255,
-                       int32_t right = 255) {
+  Voice* steady(int index, Sample* s, uint32_t step_integer, uint32_t step_fraction, int32_t left = 255,
+                int32_t right = 255) {
     Voice* v = &voices[index];
     v->sample = s;
     v->step_integer = step_integer;
@@ -54,7 +52,7 @@ class MixerTest : public ::testing::Test {
     return v;
   }
 
-  static std::vector<float> lefts(int frames) {
+  std::vector<float> lefts(int frames) {
     std::vector<float> out;
     for (int i = 0; i < frames; ++i) out.push_back(accumulation[i].left);
     return out;
@@ -63,7 +61,7 @@ class MixerTest : public ::testing::Test {
 
 TEST_F(MixerTest, SampleWithoutLoopPlaysOnceAndIdles) {
   Voice* v = steady(0, sample({100, -200, 300, -400}), 1, one, 255, 51);
-  mixer_mix(program_song, accumulation, 6);
+  mixer_mix(song, accumulation, 6);
   EXPECT_EQ(lefts(6), (std::vector<float>{100, -200, 300, -400, 0, 0}));
   EXPECT_FLOAT_EQ(accumulation[2].right, 300.0f * 51 / 255);
   EXPECT_EQ(v->sample, nullptr);
@@ -73,7 +71,7 @@ TEST_F(MixerTest, SampleWithoutLoopPlaysOnceAndIdles) {
 
 TEST_F(MixerTest, HalfStepPlaysTwiceAsLong) {
   steady(0, sample({100, 200, 300}), 0, 0x80000000u);
-  mixer_mix(program_song, accumulation, 8);
+  mixer_mix(song, accumulation, 8);
   EXPECT_EQ(lefts(8), (std::vector<float>{100, 150, 200, 250, 300, 150, 0, 0}));  // the last halfway to the guard 0
 }
 
@@ -83,12 +81,12 @@ TEST_F(MixerTest, PairsAndSingleFramesAgree) {
   for (int i = 0; i < 40; ++i) values.push_back(static_cast<int16_t>(i * i * 7 - 3000));
   Sample* s = sample(values, 1, 5, 30);
   steady(0, s, 1, 0x3456789Au, 200, 17);
-  mixer_mix(program_song, accumulation, 9);
+  mixer_mix(song, accumulation, 9);
   std::vector<MixFrame> whole(accumulation, accumulation + 9);
   std::memset(accumulation, 0, sizeof accumulation);
   std::memset(voices, 0, sizeof voices);
   steady(0, s, 1, 0x3456789Au, 200, 17);
-  for (int at : {0, 1, 4}) mixer_mix(program_song, accumulation + at, at == 0 ? 1 : at == 1 ? 3 : 5);
+  for (int at : {0, 1, 4}) mixer_mix(song, accumulation + at, at == 0 ? 1 : at == 1 ? 3 : 5);
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(accumulation[i].left, whole[i].left) << i;
     EXPECT_EQ(accumulation[i].right, whole[i].right) << i;
@@ -118,7 +116,7 @@ TEST_F(MixerTest, RampReachesItsTargetsAfter128Frames) {
     v->target_gain_right = 31;
     int at = 0;
     for (int frames : c.stretches) {
-      mixer_mix(program_song, accumulation + at, frames);
+      mixer_mix(song, accumulation + at, frames);
       at += frames;
       if (at < 128) {
         // Between runs the current gains are whole numbers on the way.
@@ -143,7 +141,7 @@ TEST_F(MixerTest, RampSetUpWithNothingToChangeRunsNoRamp) {
   v->ramp_frames = 60;  // a ramp in progress ...
   v->seen_gain_left = 20;
   v->ramp_step_left = v->ramp_step_right = 0.5f;  // ... whose targets have since come back to the current gains
-  mixer_mix(program_song, accumulation, 10);
+  mixer_mix(song, accumulation, 10);
   EXPECT_EQ(v->ramp_frames, 0);
   EXPECT_FLOAT_EQ(accumulation[9].left, 200.0f);
   EXPECT_EQ(v->current_gain_left, 100);
@@ -175,7 +173,7 @@ TEST_F(MixerTest, ForwardLoopPositions) {
                       c.step_fraction);
     v->position = c.position;
     v->position_fraction = c.position_fraction;
-    mixer_mix(program_song, accumulation, c.frames);
+    mixer_mix(song, accumulation, c.frames);
     EXPECT_EQ(v->position, c.expected_position) << c.what;
     EXPECT_EQ(v->position_fraction, c.expected_fraction) << c.what;
     EXPECT_NE(v->sample, nullptr) << c.what;
@@ -184,7 +182,7 @@ TEST_F(MixerTest, ForwardLoopPositions) {
 
 TEST_F(MixerTest, PingPongReflectsAndTurnsBack) {
   steady(0, sample({10, 20, 30, 40, 50, 60}, 2, 2, 4), 1, one);
-  mixer_mix(program_song, accumulation, 18);
+  mixer_mix(song, accumulation, 18);
   // Backwards from 5.FFFFFFFF the interpolation lands on the next value up.
   EXPECT_EQ(lefts(18), (std::vector<float>{10, 20, 30, 40, 50, 60, 60, 60, 50, 40, 30, 40, 50, 60, 60, 60, 50, 40}));
   EXPECT_EQ(voices[0].direction, 0u);  // the last frame ended on the loop start: turned forward
@@ -201,7 +199,7 @@ TEST_F(MixerTest, PingPongPositionsStayInTheLoop) {
     Voice* v = steady(0, sample({5, -5, 5, -5, 5, -5}, 2, c.loop_start, c.loop_length), c.step_integer,
                       c.step_fraction);
     for (int stretch = 0; stretch < 50; ++stretch) {
-      mixer_mix(program_song, accumulation, 1 + stretch % 7);
+      mixer_mix(song, accumulation, 1 + stretch % 7);
       ASSERT_GE(v->position, c.loop_start) << c.loop_length << " " << c.step_integer;
       ASSERT_LT(v->position, c.loop_start + c.loop_length) << c.loop_length << " " << c.step_integer;
     }
@@ -228,7 +226,7 @@ TEST_F(MixerTest, EndsWithoutLoop) {
     std::memset(accumulation, 0, sizeof accumulation);
     Voice* v = steady(0, c.s, 1, one);
     v->position = c.position;
-    mixer_mix(program_song, accumulation, 8);
+    mixer_mix(song, accumulation, 8);
     std::vector<float> expected(8, 0.0f);
     for (int i = 0; i < c.expected_frames; ++i) expected[i] = 7;
     EXPECT_EQ(lefts(8), expected) << c.what;
@@ -260,7 +258,7 @@ TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
     silent->position = quiet->position = c.position;
     std::vector<MixFrame> area(1024);
     for (int stretch = 0; stretch < 20; ++stretch) {
-      mixer_mix(program_song, area.data(), 37 + stretch);
+      mixer_mix(song, area.data(), 37 + stretch);
       ASSERT_EQ(silent->sample, quiet->sample) << c.what << ", stretch " << stretch;
       ASSERT_EQ(silent->position, quiet->position) << c.what << ", stretch " << stretch;
       ASSERT_EQ(silent->position_fraction, quiet->position_fraction) << c.what << ", stretch " << stretch;
@@ -268,7 +266,7 @@ TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
     }
     voices[1].sample = nullptr;
     std::memset(accumulation, 0, sizeof accumulation);
-    mixer_mix(program_song, accumulation, 1024);
+    mixer_mix(song, accumulation, 1024);
     for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f) << c.what;
   }
 }
@@ -276,7 +274,7 @@ TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
 TEST_F(MixerTest, VoicesAddInIndexOrder) {
   Sample* s = sample(std::vector<int16_t>(64, 1000), 1, 0, 64);
   for (int k = 0; k < voice_count; ++k) steady(k, s, 1, one, k == 0 ? 255 : 1, 0);
-  mixer_mix(program_song, accumulation, 4);
+  mixer_mix(song, accumulation, 4);
   float expected = 1000.0f;
   for (int k = 1; k < voice_count; ++k) expected += 1000.0f * (1.0f / 255.0f);
   EXPECT_FLOAT_EQ(accumulation[3].left, expected);
@@ -316,12 +314,12 @@ TEST_F(MixerTest, SkippingMovesVoicesAsMixingDoes) {
       // Voice 0 is mixed and voice 1 skipped, each alone.
       Voice mixed = voices[0], skipped = voices[1];
       voices[1].sample = nullptr;
-      mixer_mix(program_song, area.data(), frames);
+      mixer_mix(song, area.data(), frames);
       mixed = voices[0];
       voices[0].sample = nullptr;
       voices[1] = skipped;
       std::memset(accumulation, 0, sizeof accumulation);
-      mixer_skip(program_song, frames);
+      mixer_skip(song, frames);
       skipped = voices[1];
       for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f) << c.what;
       SCOPED_TRACE(std::string(c.what) + ", stretch " + std::to_string(stretch));

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "player/channel.h"
-#include "tests/support/program_song.h"
+#include "tests/support/owned_song.h"
 
 using namespace player;
 
@@ -41,6 +41,7 @@ TEST(Pitch, NotePeriods) {
 }
 
 TEST(Pitch, FrequencyAndStep) {
+  const OwnedSong song = new_song();
   struct Case {
     uint16_t flags;
     int32_t period, offset;
@@ -60,22 +61,23 @@ TEST(Pitch, FrequencyAndStep) {
       {1, -100000000, 0, 2147483647, 48695, 3325629212u},  // capped: no overflow
   };
   for (const Case& c : cases) {
-    module.flags = c.flags;
-    EXPECT_EQ(pitch_frequency(program_song, c.period, c.offset), c.frequency) << c.period << " " << c.offset;
+    song->flags = c.flags;
+    EXPECT_EQ(pitch_frequency(*song, c.period, c.offset), c.frequency) << c.period << " " << c.offset;
     Voice v{};
-    pitch_update_step(program_song, &v, c.period, c.offset);
+    pitch_update_step(*song, &v, c.period, c.offset);
     EXPECT_EQ(v.step_integer, c.step_integer) << c.period;
     EXPECT_EQ(v.step_fraction, c.step_fraction) << c.period;
   }
 }
 
 TEST(Pitch, ZeroPeriodSumKeepsTheStep) {
+  const OwnedSong song = new_song();
   for (uint16_t flags : {0, 1}) {
-    module.flags = flags;
+    song->flags = flags;
     Voice v{};
     v.step_integer = 3;
     v.step_fraction = 77;
-    pitch_update_step(program_song, &v, 500, -500);
+    pitch_update_step(*song, &v, 500, -500);
     EXPECT_EQ(v.step_integer, 3u);
     EXPECT_EQ(v.step_fraction, 77u);
   }
@@ -85,7 +87,8 @@ TEST(Pitch, ZeroPeriodSumKeepsTheStep) {
 // to far above the songs' range, asked for twice in opposite orders (the
 // second time from what the first kept), gives what 2^x gives.
 TEST(Pitch, LinearFrequenciesKeptMatchTheirPower) {
-  module.flags = 1;
+  const OwnedSong song = new_song();
+  song->flags = 1;
   auto direct = [](int32_t period) {
     double f = std::nearbyint(pitch_power(static_cast<double>(4608 - period) * (1.0f / 768.0f)) * 625.27105712890625);
     return f < 100 ? 100u : f > 2147483647.0 ? 2147483647u : static_cast<uint32_t>(f);
@@ -93,12 +96,12 @@ TEST(Pitch, LinearFrequenciesKeptMatchTheirPower) {
   constexpr int32_t low = -20000, high = 20000;
   for (int32_t period = low; period <= high; ++period) {
     if (period == 0) continue;
-    ASSERT_EQ(pitch_frequency(program_song, period, 0), direct(period)) << period;
+    ASSERT_EQ(pitch_frequency(*song, period, 0), direct(period)) << period;
   }
   for (int32_t period = high; period >= low; --period) {
     if (period == 0) continue;
-    ASSERT_EQ(pitch_frequency(program_song, period, 0), direct(period)) << period;
-    ASSERT_EQ(pitch_frequency(program_song, period - 7, 7), direct(period - 14)) << period;  // the offset counts against the period
+    ASSERT_EQ(pitch_frequency(*song, period, 0), direct(period)) << period;
+    ASSERT_EQ(pitch_frequency(*song, period - 7, 7), direct(period - 14)) << period;  // the offset counts against the period
   }
 }
 

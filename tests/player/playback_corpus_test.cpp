@@ -13,7 +13,6 @@
 #include "player/channel.h"
 #include "player/mixer.h"
 #include "player/module.h"
-#include "tests/support/program_song.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/render_in_memory.h"
 
@@ -30,13 +29,13 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 }
 
 // What must hold between ticks: voices inside their samples, envelope points inside their envelopes.
-std::string broken_invariant() {
-  for (const Voice& v : voices) {
+std::string broken_invariant(const Song& song) {
+  for (const Voice& v : song.voices) {
     if (v.sample != nullptr && v.position > v.sample->length) return "voice " + std::to_string(v.index) + " past its sample";
     if (v.direction > 1) return "voice " + std::to_string(v.index) + " direction";
   }
-  for (int k = 0; k < module.channel_count; ++k) {
-    const Channel& c = channels[k];
+  for (int k = 0; k < song.channel_count; ++k) {
+    const Channel& c = song.channels[k];
     if (c.volume_envelope_point < 0 || c.volume_envelope_point >= envelope_max_points ||
         c.panning_envelope_point < 0 || c.panning_envelope_point >= envelope_max_points)
       return "channel " + std::to_string(k) + " envelope point";
@@ -53,17 +52,19 @@ TEST(ReplayCorpus, EveryLoadingModulePlaysAMinute) {
   ASSERT_FALSE(files.empty());
 
   int played = 0;
+  OwnedSong song = new_song();
   for (const auto& path : files) {
     const std::vector<uint8_t> bytes = read_file(path);
-    if (!render_load(bytes)) continue;
+    MemoryRender memory(*song);
+    if (!render_load(memory, bytes)) continue;
     played += 1;
     std::string broken;
     uint64_t allocations = 0;
     for (int64_t done = 0; done < minute_frames && broken.empty(); done += check_every) {
       const uint64_t before = alloc_counter_count();
-      render_frames(check_every);
+      render_frames(memory, check_every);
       allocations += alloc_counter_count() - before;
-      broken = broken_invariant();
+      broken = broken_invariant(*song);
     }
     EXPECT_EQ(broken, "") << path.filename();
     EXPECT_EQ(allocations, 0u) << path.filename();

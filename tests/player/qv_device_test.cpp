@@ -55,31 +55,37 @@ TEST_F(QvDeviceTest, PlaysWhatTheRenderGives) {
   qv_close(song);
 }
 
-TEST_F(QvDeviceTest, SeekByTimeIsHeardAfterTheBufferedSound) {
+// A seek by time (2,000 ms: frame 88,200) and one by frame (88,211, which
+// is no whole millisecond) alike.
+TEST_F(QvDeviceTest, SeekIsHeardAfterTheBufferedSound) {
   const std::vector<int16_t> expected = rendered(44100, 200 * 1024);
-  qv_song* song = open_tone(44100, -1);
-  qv_device* device = qv_device_open(song, nullptr);
-  ASSERT_NE(device, nullptr);
-  ASSERT_EQ(qv_device_seek_ms(device, 2000), 1);
-  auto heard_at_least = [device](uint64_t frame) {
-    return eventually([device, frame] {
-      qv_position position;
-      qv_device_get_position(device, &position);
-      return position.frame >= frame;
-    });
-  };
-  // The 16 blocks filled before the seek play first, half a lap at a time;
-  // the blocks rendered after the request go on at frame 88,200.
-  EXPECT_EQ(as_values(platform_test_sound_play(8 * block_bytes)),
-            std::vector<int16_t>(expected.begin(), expected.begin() + 8 * 2048));
-  ASSERT_TRUE(heard_at_least(9 * 1024));
-  EXPECT_EQ(as_values(platform_test_sound_play(8 * block_bytes)),
-            std::vector<int16_t>(expected.begin() + 8 * 2048, expected.begin() + 16 * 2048));
-  ASSERT_TRUE(heard_at_least(88200 + 1024));
-  EXPECT_EQ(as_values(platform_test_sound_play(block_bytes)),
-            std::vector<int16_t>(expected.begin() + 2 * 88200, expected.begin() + 2 * (88200 + 1024)));
-  qv_device_close(device);
-  qv_close(song);
+  for (const bool by_frame : {false, true}) {
+    SCOPED_TRACE(by_frame ? "by frame" : "by time");
+    const uint64_t target = by_frame ? 88211 : 88200;
+    qv_song* song = open_tone(44100, -1);
+    qv_device* device = qv_device_open(song, nullptr);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(by_frame ? qv_device_seek_frame(device, target) : qv_device_seek_ms(device, 2000), 1);
+    auto heard_at_least = [device](uint64_t frame) {
+      return eventually([device, frame] {
+        qv_position position;
+        qv_device_get_position(device, &position);
+        return position.frame >= frame;
+      });
+    };
+    // The 16 blocks filled before the seek play first, half a lap at a time;
+    // the blocks rendered after the request go on at the target.
+    EXPECT_EQ(as_values(platform_test_sound_play(8 * block_bytes)),
+              std::vector<int16_t>(expected.begin(), expected.begin() + 8 * 2048));
+    ASSERT_TRUE(heard_at_least(9 * 1024));
+    EXPECT_EQ(as_values(platform_test_sound_play(8 * block_bytes)),
+              std::vector<int16_t>(expected.begin() + 8 * 2048, expected.begin() + 16 * 2048));
+    ASSERT_TRUE(heard_at_least(target + 1024));
+    EXPECT_EQ(as_values(platform_test_sound_play(block_bytes)),
+              std::vector<int16_t>(expected.begin() + 2 * target, expected.begin() + 2 * (target + 1024)));
+    qv_device_close(device);
+    qv_close(song);
+  }
 }
 
 TEST_F(QvDeviceTest, FailuresSayWhyAndTheEndIsHeard) {
@@ -93,7 +99,7 @@ TEST_F(QvDeviceTest, FailuresSayWhyAndTheEndIsHeard) {
   ASSERT_NE(device, nullptr);
   // Half a lap at a time, each time once the feeder has caught up, until
   // the sound heard is past the end of the one pass.
-  const uint64_t length_frames = qv_length_ms(song) * 44100 / 1000;
+  const uint64_t length_frames = qv_length_frames(song);
   qv_position position{};
   for (uint64_t played = 0; played < length_frames + 32 * 1024 && position.ended == 0; played += 8 * 1024) {
     platform_test_sound_play(8 * block_bytes);

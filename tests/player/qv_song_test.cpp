@@ -196,6 +196,105 @@ TEST(QvSong, SeekBeyondTheLastPassLeavesTheSongAtItsEnd) {
   EXPECT_EQ(qv_seek_order(song.get(), 1, 0), 0);  // and the song one order
 }
 
+// 16 rows of one tick at BPM 65,535: one frame a row, 16 frames a pass,
+// which is 0 whole milliseconds.
+std::vector<uint8_t> tiny_song() {
+  XmModule m;
+  m.channels = 1;
+  m.speed = 1;
+  m.bpm = 65535;
+  m.instruments.push_back(xm_instrument(xm_sine_sample(64, 80)));
+  m.patterns.push_back(xm_pattern(16));
+  m.patterns[0].set(0, 0, xm_cell("C-4", 1));
+  return xm_write(m);
+}
+
+// 65,535 rows of 31 ticks at 32 BPM: nearly two days before the song comes
+// back, beyond the day the length is looked for within.
+std::vector<uint8_t> endless_song() {
+  XmModule m;
+  m.channels = 1;
+  m.speed = 31;
+  m.bpm = 32;
+  m.instruments.push_back(xm_instrument(xm_sine_sample(64, 80)));
+  m.patterns.push_back(xm_pattern(65535));
+  m.patterns[0].set(0, 0, xm_cell("C-4", 1));
+  return xm_write(m);
+}
+
+// The length in frames is what a render of one pass gives, also where it is
+// 0 whole milliseconds, and UINT64_MAX for a song without an end, where the
+// length in milliseconds is 0 too. Each order's frame is that of the first
+// tick a render plays at its row 0 (UINT64_MAX for the order the busy song
+// never reaches), and a seek by frame lands there exactly, also off a whole
+// millisecond.
+TEST(QvSong, LengthAndOrderFramesAreThoseOfARender) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+    bool ends;
+  };
+  const Case cases[] = {{"tiny", tiny_song, true}, {"endless", endless_song, false}, {"busy", busy_song, true}};
+  for (const Case& c : cases) {
+    for (uint32_t rate : {44100u, 48000u}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate));
+      const std::vector<uint8_t> bytes = c.make();
+      SongPtr song = open_bytes(bytes, rate, 1);
+      // The first tick at row 0 of each order, from the render's own ticks.
+      std::vector<uint64_t> first(4, UINT64_MAX);
+      qv_set_tick_hook(
+          song.get(),
+          [](void* user, const qv_tick* tick) {
+            auto& first = *static_cast<std::vector<uint64_t>*>(user);
+            if (tick->row == 0 && tick->order < 4 && first[tick->order] == UINT64_MAX) first[tick->order] = tick->frame;
+          },
+          &first);
+      const size_t cap = 60 * rate;
+      const std::vector<int16_t> whole = render(song.get(), cap, 4096);
+      const uint64_t frames = whole.size() / 2;
+      const uint64_t length = qv_length_frames(song.get());
+      if (c.ends) {
+        EXPECT_EQ(length, frames);
+        EXPECT_EQ(qv_length_ms(song.get()), frames * 1000 / rate);
+      } else {
+        EXPECT_EQ(frames, cap);  // it plays on
+        EXPECT_EQ(length, UINT64_MAX);
+        EXPECT_EQ(qv_length_ms(song.get()), 0u);
+      }
+      for (int order = 0; order < 4; ++order) {
+        SCOPED_TRACE(order);
+        EXPECT_EQ(qv_order_frame(song.get(), order), first[order]);
+        const uint64_t at = qv_order_frame(song.get(), order);
+        EXPECT_EQ(qv_order_ms(song.get(), order), at == UINT64_MAX ? UINT64_MAX : at * 1000 / rate);
+        if (at == UINT64_MAX || at >= frames) continue;
+        ASSERT_EQ(qv_seek_frame(song.get(), at), 1);
+        qv_position position;
+        qv_get_position(song.get(), &position);
+        EXPECT_EQ(position.frame, at);
+        const std::vector<int16_t> got = render(song.get(), std::min<uint64_t>(3000, frames - at), 777);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + 2 * at));
+        qv_get_position(song.get(), &position);
+        EXPECT_EQ(position.order, order);
+      }
+      EXPECT_EQ(qv_order_frame(song.get(), -1), UINT64_MAX);
+      EXPECT_EQ(qv_order_frame(song.get(), 256), UINT64_MAX);
+      if (c.ends) {
+        EXPECT_EQ(qv_seek_frame(song.get(), frames), 0);  // the end lies beyond the last frame
+      }
+    }
+  }
+  // A frame that is no whole millisecond: 4 more than that of 5,000 ms.
+  const std::vector<uint8_t> bytes = busy_song();
+  SongPtr reference = open_bytes(bytes, 44100, -1), song = open_bytes(bytes, 44100, -1);
+  const std::vector<int16_t> expected = render(reference.get(), 230500);
+  ASSERT_EQ(qv_seek_frame(song.get(), 220504), 1);
+  const std::vector<int16_t> got = render(song.get(), 5000, 313);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + 2 * 220504));
+  EXPECT_EQ(qv_seek_frame(nullptr, 0), 0);
+  EXPECT_EQ(qv_length_frames(nullptr), UINT64_MAX);
+  EXPECT_EQ(qv_order_frame(nullptr, 0), UINT64_MAX);
+}
+
 // At 48,000 a tick lasts floor(240,000 / BPM) frames and 8,363 Hz steps by
 // 8363 / 48000 in 32.32; the song's length stays within a tick of its
 // length at 44,100.

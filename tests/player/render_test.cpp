@@ -144,9 +144,9 @@ TEST_F(RenderTest, AStartOrderIsWhereTheFirstFrameIs) {
   const std::vector<uint8_t> bytes = three_order_module();
   std::vector<int16_t> values(2);
   for (const auto& [start, order] : {std::pair{2, 2u}, {1, 1u}, {3, 0u}, {-1, 0u}}) {  // beyond the song: its start
-    playback_start_order = start;
+    program_player.start_order = start;
     ASSERT_NE(player_load(bytes.data(), bytes.size(), PLAYER_FROM_MEMORY), 0);
-    EXPECT_EQ(playback_start_order, 0);  // taken once
+    EXPECT_EQ(program_player.start_order, 0);  // taken once
     player_render(values.data(), 1);
     EXPECT_EQ(player_get_position(), order << 16) << "start " << start;
   }

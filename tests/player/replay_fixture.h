@@ -12,7 +12,6 @@
 #include "player/effects.h"
 #include "player/mixer.h"
 #include "player/module.h"
-#include "tests/support/program_song.h"
 #include "tests/support/render_in_memory.h"
 #include "tools/xm_writer/xm_writer.h"
 
@@ -21,11 +20,24 @@ using namespace player;
 // The values trace() collects.
 using Trace = std::vector<int>;
 
+// Each test plays a song record of its own (SongFlowTest the program-wide
+// one, whose flow the calls of player.h give), under the names the tests
+// read it by: `module` for the song, `channels` and `voices` for its parts.
 class Replay : public ::testing::Test {
  protected:
   XmModule song;
+  OwnedSong owned;
+  Song& module;
+  MemoryRender memory;
+  Channel (&channels)[channel_max];
+  Voice (&voices)[voice_count];
 
-  Replay() {
+  explicit Replay(Song* played = nullptr)
+      : owned(played == nullptr ? new_song() : nullptr),
+        module(played == nullptr ? *owned : *played),
+        memory(module),
+        channels(module.channels),
+        voices(module.voices) {
     song.patterns.push_back(xm_pattern(64));
     song.instruments.push_back(xm_instrument(xm_sine_sample(32, 100)));
   }
@@ -33,14 +45,18 @@ class Replay : public ::testing::Test {
   // Puts a cell into pattern 0.
   void put(int row, int channel, const XmCell& cell) { song.patterns[0].set(row, channel, cell); }
 
-  void load() { ASSERT_TRUE(render_load(xm_write(song))); }
+  void load() { ASSERT_TRUE(render_load(memory, xm_write(song))); }
 
   // Plays `count` ticks; the channel and voice records then hold what the last one left.
-  static void ticks(int count) { render_ticks(count); }
+  void ticks(int count) { render_ticks(count); }
+  void render_ticks(int64_t count, std::vector<MixFrame>* out = nullptr) { ::render_ticks(memory, count, out); }
+  void render_frames(int64_t count, std::vector<MixFrame>* out = nullptr) { ::render_frames(memory, count, out); }
+  // Frames rendered since the load.
+  int64_t render_frames_done() const { return memory.frames_done; }
 
   // A field of channel k after each of `count` ticks.
   template <typename Field>
-  static Trace trace(int count, Field field, int k = 0) {
+  Trace trace(int count, Field field, int k = 0) {
     Trace values;
     for (int i = 0; i < count; ++i) {
       render_ticks(1);
@@ -62,6 +78,6 @@ class Replay : public ::testing::Test {
   static int period_offset(const Channel& c) { return c.period_offset; }
   static int volume(const Channel& c) { return c.volume; }
 
-  static Channel& channel(int k = 0) { return channels[k]; }
-  static Voice& voice(int k = 0) { return *channels[k].voice; }
+  Channel& channel(int k = 0) { return channels[k]; }
+  Voice& voice(int k = 0) { return *channels[k].voice; }
 };

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "player/sequencer.h"
-#include "tests/support/program_song.h"
 #include "tests/player/replay_fixture.h"
 
 using namespace player;
@@ -16,12 +15,12 @@ namespace {
 using Position = std::pair<int, int>;  // order, row
 
 // The order and row of each of the next `count` rows.
-std::vector<Position> rows_played(int count) {
+std::vector<Position> rows_played(MemoryRender& memory, int count) {
   std::vector<Position> played;
   while (static_cast<int>(played.size()) < count) {
-    const bool first_tick = module.tick == 0;
-    render_ticks(1);
-    if (first_tick) played.push_back({module.order, module.row});
+    const bool first_tick = memory.song.tick == 0;
+    render_ticks(memory, 1);
+    if (first_tick) played.push_back({memory.song.order, memory.song.row});
   }
   return played;
 }
@@ -30,7 +29,7 @@ TEST_F(Replay, TickLengthFollowsTempo) {
   load();
   const std::pair<uint32_t, int32_t> cases[] = {{125, 882}, {32, 3445}, {255, 432}, {0, 110250}};
   for (const auto& [bpm, frames] : cases) {
-    sequencer_set_bpm(program_song, bpm);
+    sequencer_set_bpm(module, bpm);
     EXPECT_EQ(module.samples_per_tick, frames) << "BPM " << bpm;
   }
 }
@@ -62,7 +61,7 @@ TEST_F(Replay, RowsAndOrdersFollowEachOther) {
     song.patterns = {xm_pattern(2), xm_pattern(2)};
     load();
     const int frames_per_row = 3 * 882;
-    EXPECT_EQ(rows_played(static_cast<int>(c.expected.size())), c.expected) << c.what;
+    EXPECT_EQ(rows_played(memory, static_cast<int>(c.expected.size())), c.expected) << c.what;
     EXPECT_EQ(render_frames_done(), frames_per_row * static_cast<int>(c.expected.size()) - 2 * 882) << c.what;
   }
 }
@@ -87,7 +86,7 @@ TEST_F(Replay, PositionEffectsActInChannelOrder) {
     put(0, 0, c.first);
     put(0, 1, c.second);
     load();
-    EXPECT_EQ(rows_played(2)[1], c.next) << c.what;
+    EXPECT_EQ(rows_played(memory, 2)[1], c.next) << c.what;
   }
 }
 
@@ -96,7 +95,7 @@ TEST_F(Replay, PatternBreakOnTheLastOrderGoesToOrderZero) {
   song.patterns = {xm_pattern(4), xm_pattern(4)};
   song.patterns[1].set(0, 0, xm_cell("", 0, 0, xm_fx('D'), 0x02));
   load();
-  EXPECT_EQ(rows_played(6), (std::vector<Position>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {0, 2}}));
+  EXPECT_EQ(rows_played(memory, 6), (std::vector<Position>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {0, 2}}));
 }
 
 TEST_F(Replay, BreakPastTheEndOfTheNextPatternStartsItFromTheTop) {
@@ -104,7 +103,7 @@ TEST_F(Replay, BreakPastTheEndOfTheNextPatternStartsItFromTheTop) {
   song.patterns = {xm_pattern(64), xm_pattern(4)};
   put(0, 0, xm_cell("", 0, 0, xm_fx('D'), 0x10));  // row 10 of a 4-row pattern
   load();
-  EXPECT_EQ(rows_played(3), (std::vector<Position>{{0, 0}, {1, 0}, {1, 1}}));
+  EXPECT_EQ(rows_played(memory, 3), (std::vector<Position>{{0, 0}, {1, 0}, {1, 1}}));
 }
 
 TEST_F(Replay, PatternLoopPlaysTheSectionThreeTimes) {
@@ -112,10 +111,10 @@ TEST_F(Replay, PatternLoopPlaysTheSectionThreeTimes) {
   put(8, 0, xm_cell("", 0, 0, xm_fx('E'), 0x62));
   load();
   std::vector<int> rows;
-  for (const Position& p : rows_played(17)) rows.push_back(p.second);
+  for (const Position& p : rows_played(memory, 17)) rows.push_back(p.second);
   EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8, 4, 5, 6}));
-  EXPECT_EQ(rows_played(2), (std::vector<Position>{{0, 7}, {0, 8}}));
-  EXPECT_EQ(rows_played(1)[0], (Position{0, 9}));
+  EXPECT_EQ(rows_played(memory, 2), (std::vector<Position>{{0, 7}, {0, 8}}));
+  EXPECT_EQ(rows_played(memory, 1)[0], (Position{0, 9}));
 }
 
 TEST_F(Replay, SpeedEffects) {
@@ -127,7 +126,7 @@ TEST_F(Replay, SpeedEffects) {
   for (const Case& c : cases) {
     put(0, 0, xm_cell("", 0, 0, xm_fx('F'), c.param));
     load();
-    rows_played(2);  // row 0, then the first tick of row 1
+    rows_played(memory, 2);  // row 0, then the first tick of row 1
     EXPECT_EQ(render_frames_done(), c.ticks_per_row * 882 + 882) << "F" << int(c.param);
   }
 }
@@ -136,7 +135,7 @@ TEST_F(Replay, PatternDelayLengthensTheRowAndRunsItsEffects) {
   put(0, 0, xm_cell("C-4", 1, 0, xm_fx('A'), 0x01));
   put(0, 1, xm_cell("", 0, 0, xm_fx('E'), 0xE2));
   load();
-  rows_played(2);
+  rows_played(memory, 2);
   EXPECT_EQ(render_frames_done(), 18 * 882 + 882);  // speed 6 x (1 + 2) ticks
   EXPECT_EQ(channel().volume, 64 - 17);             // ticks 1..17 slid the volume down
 }

@@ -81,8 +81,10 @@ const FlowCase flow_cases[] = {
     {"a pattern jump to its own row 0 ends after one row", {0}, 0, {4}, {{0, 0, 0, fx('B', 0)}}, row, row, 0, 0},
 };
 
+// On the program-wide song, whose flow the calls of player.h give.
 class SongFlowTest : public Replay {
  protected:
+  SongFlowTest() : Replay(&program_song) {}
   void build(const FlowCase& c) {
     song.speed = 3;
     song.orders = c.orders;
@@ -94,15 +96,16 @@ class SongFlowTest : public Replay {
 };
 
 // The real sequencer's position at the first tick that starts at or after `frames`.
-std::pair<int, int> sequencer_position_at(uint64_t frames) {
+std::pair<int, int> sequencer_position_at(MemoryRender& memory, uint64_t frames) {
+  const Song& song = memory.song;
   while (true) {
-    const bool row_start = module.tick == 0 && module.tick_samples_left == 0;
-    if (row_start && static_cast<uint64_t>(render_frames_done()) >= frames) {
-      EXPECT_EQ(static_cast<uint64_t>(render_frames_done()), frames) << "no row starts there";
-      render_ticks(1);
-      return {module.order, module.row};
+    const bool row_start = song.tick == 0 && song.tick_samples_left == 0;
+    if (row_start && static_cast<uint64_t>(memory.frames_done) >= frames) {
+      EXPECT_EQ(static_cast<uint64_t>(memory.frames_done), frames) << "no row starts there";
+      render_ticks(memory, 1);
+      return {song.order, song.row};
     }
-    render_ticks(1);
+    render_ticks(memory, 1);
   }
 }
 
@@ -122,8 +125,8 @@ TEST_F(SongFlowTest, PassesEndWhereTheSongReturnsAndTheSequencerAgrees) {
     // The sequencer itself, played on: it is at the return position when
     // each of the first two passes ends.
     const std::pair<int, int> returned{c.return_order, c.return_row};
-    EXPECT_EQ(sequencer_position_at(flow->first_pass_frames), returned);
-    EXPECT_EQ(sequencer_position_at(flow->first_pass_frames + flow->later_pass_frames), returned);
+    EXPECT_EQ(sequencer_position_at(memory, flow->first_pass_frames), returned);
+    EXPECT_EQ(sequencer_position_at(memory, flow->first_pass_frames + flow->later_pass_frames), returned);
   }
 }
 

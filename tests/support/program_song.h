@@ -1,6 +1,7 @@
-// The program-wide song's parts under the short names the tests of the
-// player's internals use: they work on the one static instance behind the
-// calls of player.h, as those calls do.
+// The program-wide song's parts under the short names that the tests of the
+// calls of player.h and of the program-wide device use: they work on the
+// one static instance behind those calls. Tests of the player's internals
+// make song records of their own (owned_song.h).
 #pragma once
 
 #include "player/input_sources.h"
@@ -9,22 +10,16 @@
 
 namespace player {
 
+inline Module& module = program_song;
+inline Channel (&channels)[channel_max] = program_song.channels;
 inline Voice (&voices)[voice_count] = program_song.voices;
 inline MixFrame (&accumulation)[mix_frames_max] = program_song.accumulation;
 inline char (&title)[21] = program_song.title;
 inline LoadFailure& module_load_failure = program_song.load_failure;
 inline HANDLE& player_heap = program_song.heap;
-inline bool& position_jump_mark = program_song.position_jump_mark;
-inline RowEntryState& row_entry_state = program_song.row_entry_state;
-
-// The program-wide song's rate is set when a song opens; tests that drive
-// its voices without opening one find it at 44,100.
-inline const bool program_song_rate_set = (song_set_rate(program_song, 44100), true);
 
 // A reader for the tests' loads, kept for the whole program (it is large).
 inline SourceReader test_reader;
-
-inline char* module_header() { return module_header(program_song); }
 
 // The program-wide device's buffer and block status, and its block renderer.
 inline int16_t (&output_buffer)[output_block_count * output_block_values] = program_device.buffer;
@@ -42,6 +37,5 @@ inline void output_convert_block(uint32_t block) {
   song_convert_block(program_song, output_buffer + block * output_block_values);
   block_status[block].level.store(program_song.block_level);
 }
-inline void* player_alloc(size_t bytes) { return player_alloc(program_song, bytes); }
 
 }  // namespace player

@@ -1,12 +1,10 @@
-// The block renderer's loop without the 16-bit conversion: the accumulation
-// area is the block; it is cleared at the start of every block.
+// The block renderer's loop without the 16-bit conversion: the render's own
+// block is the accumulation area; it is cleared at the start of every block.
 #include "tests/support/render_in_memory.h"
 
 #include <algorithm>
 
-#include "player/module.h"
-#include "player/playback.h"
-#include "player/player.h"
+#include "player/input_sources.h"
 #include "player/sequencer.h"
 
 using namespace player;
@@ -14,47 +12,43 @@ using namespace player;
 namespace {
 
 constexpr int32_t block_frames = 1024;  // the output's block: the mixer is never called across one
-MixFrame block[block_frames];
-int32_t block_done = block_frames;      // a full block: the next frame starts a new one
-int64_t frames_done = 0;
 
 // Renders until `frames` frames or `ticks` ticks more are done, whichever comes first.
-void render(int64_t frames, int64_t ticks, std::vector<MixFrame>* out) {
+void render(MemoryRender& r, int64_t frames, int64_t ticks, std::vector<MixFrame>* out) {
+  Song& song = r.song;
   while (frames > 0) {
-    if (module.tick_samples_left == 0) {
+    if (song.tick_samples_left == 0) {
       if (ticks == 0) return;
-      sequencer_tick(program_song);
-      module.tick_samples_left = std::max(module.samples_per_tick, 1);
+      sequencer_tick(song);
+      song.tick_samples_left = std::max(song.samples_per_tick, 1);
       ticks -= 1;
     }
-    if (block_done == block_frames) {
-      std::fill(block, block + block_frames, MixFrame{0.0f, 0.0f});
-      block_done = 0;
+    if (r.block_done == block_frames) {
+      std::fill(r.block, r.block + block_frames, MixFrame{0.0f, 0.0f});
+      r.block_done = 0;
     }
-    const int32_t n = static_cast<int32_t>(
-        std::min<int64_t>({module.tick_samples_left, block_frames - block_done, frames}));
-    mixer_mix(program_song, block + block_done, n);
-    if (out != nullptr) out->insert(out->end(), block + block_done, block + block_done + n);
-    module.tick_samples_left -= n;
-    block_done += n;
-    frames_done += n;
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>({song.tick_samples_left, block_frames - r.block_done, frames}));
+    mixer_mix(song, r.block + r.block_done, n);
+    if (out != nullptr) out->insert(out->end(), r.block + r.block_done, r.block + r.block_done + n);
+    song.tick_samples_left -= n;
+    r.block_done += n;
+    r.frames_done += n;
     frames -= n;
   }
 }
 
 }  // namespace
 
-bool render_load(const std::vector<uint8_t>& bytes) {
-  player_stop();
-  block_done = block_frames;
-  frames_done = 0;
-  static SourceReader reader;
+bool render_load(MemoryRender& r, const std::vector<uint8_t>& bytes) {
+  r.block_done = block_frames;
+  r.frames_done = 0;
+  static SourceReader reader;  // large; the tests load on one thread
   input_source_select(reader, 1, bytes.size());  // 1: a memory block of that size
-  return player_prepare(reader, bytes.data()) != 0;
+  const bool loaded = song_open(r.song, reader, bytes.data(), 44100, 0) != 0;
+  r.song.passes = -1;  // played without end, as the program-wide song is
+  return loaded;
 }
 
-void render_frames(int64_t frames, std::vector<MixFrame>* out) { render(frames, -1, out); }
+void render_frames(MemoryRender& r, int64_t frames, std::vector<MixFrame>* out) { render(r, frames, -1, out); }
 
-void render_ticks(int64_t ticks, std::vector<MixFrame>* out) { render(INT64_MAX, ticks, out); }
-
-int64_t render_frames_done() { return frames_done; }
+void render_ticks(MemoryRender& r, int64_t ticks, std::vector<MixFrame>* out) { render(r, INT64_MAX, ticks, out); }

@@ -127,6 +127,13 @@ void qv_set_channel_volume(qv_song* song, int channel, int volume);
  * is not called for the ticks a seek runs through. 1 on success; 0 when ms
  * lies beyond the end of the last pass (the song is then at its end). */
 int qv_seek_ms(qv_song* song, uint64_t ms);
+/* The same by frame: afterwards the next frame rendered is exactly frame
+ * `frame` (at the song's rate) of a render from the start, at the cost said
+ * above; qv_seek_ms(song, ms) is qv_seek_frame(song, floor(ms x rate /
+ * 1000)). For landing where qv_order_frame says an order starts, or on any
+ * frame that is not a whole millisecond. 1 on success; 0 when the frame lies
+ * beyond the end of the last pass (the song is then at its end). */
+int qv_seek_frame(qv_song* song, uint64_t frame);
 /* Continues at `row` of `order` as a pattern jump would (notes that sound go
  * on, speed and tempo stay); taken with the next frame rendered. The pass
  * goes on from there (also after the end of the last pass): it ends where
@@ -142,7 +149,8 @@ int qv_seek_order(qv_song* song, int order, int row);
  * end, unless the loop comes back in the very state it was in). Worked out
  * once, when the song is opened, by running the sequencer without mixing.
  * 0 when the song does not come back within a day of song time or 2^20
- * rows. */
+ * rows, and also for a pass shorter than a millisecond: qv_length_frames
+ * tells the two apart. */
 uint64_t qv_length_ms(const qv_song* song);
 
 /* The song time at which the first pass first reaches row 0 of `order`, in
@@ -150,9 +158,23 @@ uint64_t qv_length_ms(const qv_song* song);
  * the same run as qv_length_ms. */
 uint64_t qv_order_ms(const qv_song* song, int order);
 
+/* The length of one pass as qv_length_ms has it, in frames at the song's
+ * rate: exactly the frames a render of one pass gives. UINT64_MAX when the
+ * song does not come back within the limits above (a pass shorter than a
+ * millisecond is a few frames here, where qv_length_ms says 0). */
+uint64_t qv_length_frames(const qv_song* song);
+
+/* The frame at which the first pass first reaches row 0 of `order`, at the
+ * song's rate: qv_seek_frame there stands the song exactly as the first pass
+ * has it at that row's first frame. UINT64_MAX when the first pass never
+ * plays that order. From the same run as qv_length_ms; qv_order_ms is this
+ * frame x 1000 / rate, rounded down. */
+uint64_t qv_order_frame(const qv_song* song, int order);
+
 typedef struct qv_position {
-  uint64_t frame;     /* song time in frames: frames rendered since the start; qv_seek_ms sets it
-                       * to the frame it lands on, qv_seek_order leaves it counting on */
+  uint64_t frame;     /* song time in frames: frames rendered since the start; qv_seek_ms and
+                       * qv_seek_frame set it to the frame they land on, qv_seek_order leaves it
+                       * counting on */
   uint64_t ms;        /* frame x 1000 / rate, rounded down */
   int32_t pass;       /* 0 in the first pass */
   int32_t order;
@@ -269,6 +291,9 @@ int qv_device_resume(qv_device* device);
 void qv_device_set_volume(qv_device* device, int volume);
 void qv_device_set_channel_volume(qv_device* device, int channel, int volume);
 int qv_device_seek_ms(qv_device* device, uint64_t ms);
+/* As qv_seek_frame, heard once the buffered sound has played; 1 when the
+ * request is taken (a frame beyond the end leaves the song at its end). */
+int qv_device_seek_frame(qv_device* device, uint64_t frame);
 int qv_device_seek_order(qv_device* device, int order, int row);
 /* Where the sound being heard stands (ended once the last pass is heard). */
 void qv_device_get_position(const qv_device* device, qv_position* position);
