@@ -295,7 +295,9 @@ namespace {
 // instruments of one sample each and a last one that claims 255 samples
 // where the file ends (its headers read as zeros) load on a heap of four
 // times the file.
-TEST(TrackerRulesSamplesCost, IsBoundedByWhatTheFileHolds) {
+class TrackerRulesSamplesCost : public LoadTest {};
+
+TEST_F(TrackerRulesSamplesCost, IsBoundedByWhatTheFileHolds) {
   XmModule m;
   m.patterns.push_back(xm_pattern(4));
   for (int n = 0; n < 254; ++n) m.instruments.push_back(xm_instrument(xm_square_sample(2, 10)));
@@ -303,14 +305,10 @@ TEST(TrackerRulesSamplesCost, IsBoundedByWhatTheFileHolds) {
   claim.stored_sample_count = 255;
   m.instruments.push_back(claim);
   const std::vector<uint8_t> bytes = xm_write(m);
-  if (player_heap != nullptr) HeapDestroy(player_heap);
-  player_heap = HeapCreate(0, 0, 4 * bytes.size());
-  program_song.rules = SongRules::tracker;
-  const int loaded = load_bytes(bytes);
-  program_song.rules = SongRules::strict;
-  EXPECT_EQ(loaded, 1) << load_failure_text(module_load_failure);
   HeapDestroy(player_heap);
-  player_heap = nullptr;
+  player_heap = HeapCreate(0, 0, 4 * bytes.size());
+  module.rules = SongRules::tracker;
+  EXPECT_EQ(load_bytes(bytes), 1) << load_failure_text(module_load_failure);
 }
 
 }  // namespace
