@@ -1,24 +1,36 @@
-# Makes the package's one static library: the player's objects and the
-# archives they draw on linked into a single object, in which only the calls
-# of the public header stay global, so that the player's own records
-# (module, title, voices, ...) and the stand-in's Windows names never meet a
-# program's names of the same spelling.
+# Makes the package's library object: the player's objects and the archives
+# they draw on linked into a single object, in which only the public calls
+# (the names that start with NAMES) stay global, so that the player's own
+# records (module, title, voices, ...) and the stand-in's Windows names never
+# meet a program's names of the same spelling. The object, WORK/player.o, is
+# the static library's one member (ARCHIVE) and what the shared library is
+# linked from.
 #
-#   cmake -DLINKER= -DOBJCOPY= -DNM= -DAR= -DHEADER= -DPREFIX= -DOBJECTS= -DARCHIVES= -DGC= -DWORK= -DOUT= -P combine_library.cmake
+#   cmake -DCOMPILER= -DOBJCOPY= -DNM= -DAR= -DHEADERS= -DNAMES= -DPREFIX= -DOBJECTS= -DARCHIVES= -DGC=
+#         -DWORK= -DARCHIVE= -P combine_library.cmake
 #
-# OBJECTS and ARCHIVES are lists separated by |; from the archives only the members that
-# the objects need are taken. PREFIX is what the system puts before a C name
-# ("_" on 32-bit Windows).
+# HEADERS, OBJECTS and ARCHIVES are lists separated by |; from the archives
+# only the members that the objects need are taken. PREFIX is what the system
+# puts before a C name ("_" on 32-bit Windows).
+#
+# The objects are linked by the compiler driver (COMPILER -r), which runs the
+# same linker as every program's link: a relocatable object made by another
+# linker (lld beside GNU ld, say) need not be one the final link reads. The
+# object tools are the toolchain's own; GNU's and LLVM's both read and write
+# either linker's output.
 cmake_policy(VERSION 3.25)
+string(REPLACE "|" ";" HEADERS "${HEADERS}")
 string(REPLACE "|" ";" OBJECTS "${OBJECTS}")
 string(REPLACE "|" ";" ARCHIVES "${ARCHIVES}")
-file(READ ${HEADER} header)
-string(REGEX MATCHALL "[a-z_0-9]+\\(" calls "${header}")
 set(keep "")
-foreach(call IN LISTS calls)
-  if(call MATCHES "^(player_[a-z_0-9]+)\\($")
-    list(APPEND keep "${PREFIX}${CMAKE_MATCH_1}")
-  endif()
+foreach(header IN LISTS HEADERS)
+  file(READ ${header} text)
+  string(REGEX MATCHALL "[a-z_0-9]+\\(" calls "${text}")
+  foreach(call IN LISTS calls)
+    if(call MATCHES "^(${NAMES}[a-z_0-9]+)\\($")
+      list(APPEND keep "${PREFIX}${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
 endforeach()
 list(REMOVE_DUPLICATES keep)
 list(JOIN keep "\n" keep_text)
@@ -29,19 +41,32 @@ file(WRITE ${WORK}/public_symbols.txt "${keep_text}\n")
 # that no group of ours can later be dropped in favour of a program's own
 # copy while our now local symbols still point into it.
 set(group_option "")
-execute_process(COMMAND ${LINKER} --help OUTPUT_VARIABLE linker_help ERROR_QUIET)
+execute_process(COMMAND ${COMPILER} -Wl,--help OUTPUT_VARIABLE linker_help ERROR_QUIET)
 if(linker_help MATCHES "--force-group-allocation")
-  set(group_option --force-group-allocation)
+  set(group_option -Wl,--force-group-allocation)
 endif()
 
 # With GC (--gc-sections), sections that no public call reaches are dropped.
-set(roots "")
+# A public call the objects do not define is no root: the header may declare
+# calls before they exist (and without a root nothing is collected).
+set(gc_options "")
 if(GC)
+  execute_process(COMMAND ${NM} -g --defined-only --format=posix ${OBJECTS}
+                  OUTPUT_VARIABLE defined RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "listing the player's names failed")
+  endif()
   foreach(name IN LISTS keep)
-    list(APPEND roots -u ${name})
+    if(defined MATCHES "(^|\n)${name} ")
+      list(APPEND gc_options -Wl,-u,${name})
+    endif()
   endforeach()
+  if(gc_options)
+    list(PREPEND gc_options -Wl,${GC})
+  endif()
 endif()
-execute_process(COMMAND ${LINKER} -r ${group_option} ${GC} ${roots} -o ${WORK}/player_linked.o ${OBJECTS} ${ARCHIVES}
+execute_process(COMMAND ${COMPILER} -nostdlib -r ${group_option} ${gc_options} -o ${WORK}/player_linked.o
+                        ${OBJECTS} ${ARCHIVES}
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "linking the player's objects failed")
@@ -76,8 +101,8 @@ if(leftover)
 else()
   file(COPY_FILE ${WORK}/player_public.o ${WORK}/player.o)
 endif()
-file(REMOVE ${OUT})
-execute_process(COMMAND ${AR} rcs ${OUT} ${WORK}/player.o RESULT_VARIABLE failed)
+file(REMOVE ${ARCHIVE})
+execute_process(COMMAND ${AR} rcs ${ARCHIVE} ${WORK}/player.o RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "archiving the player failed")
 endif()
