@@ -4,7 +4,8 @@
 # records (module, title, voices, ...) and the stand-in's Windows names never
 # meet a program's names of the same spelling. The object, WORK/player.o, is
 # the static library's one member (ARCHIVE) and what the shared library is
-# linked from.
+# linked from; WORK/exports.def lists the public calls it defines, for a
+# Windows DLL.
 #
 #   cmake -DCOMPILER= -DOBJCOPY= -DNM= -DAR= -DHEADERS= -DNAMES= -DPREFIX= -DOBJECTS= -DARCHIVES= -DGC=
 #         -DWORK= -DARCHIVE= -P combine_library.cmake
@@ -71,7 +72,37 @@ execute_process(COMMAND ${COMPILER} -nostdlib -r ${group_option} ${gc_options} -
 if(failed)
   message(FATAL_ERROR "linking the player's objects failed")
 endif()
-execute_process(COMMAND ${OBJCOPY} --keep-global-symbols=${WORK}/public_symbols.txt
+# A PE linker that drops duplicate copies of an inline function (COMDAT)
+# leaves each reference to a dropped copy as an undefined name of its own
+# beside the kept definition, which a local name would no longer meet. Such
+# names stay global, renamed into a form no C or C++ name can take
+# (quintavell.internal.NAME), so that they meet only each other. ELF linkers
+# leave none.
+execute_process(COMMAND ${NM} --format=posix ${WORK}/player_linked.o
+                OUTPUT_VARIABLE listed COMMAND_ERROR_IS_FATAL ANY)
+set(undefined "")
+set(defined_global "")
+string(REGEX MATCHALL "[^\n]+" lines "${listed}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+) U")
+    list(APPEND undefined "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^([^ ]+) [TDRB] ")
+    list(APPEND defined_global "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+set(renames "")
+set(linked_global ${keep})
+foreach(name IN LISTS undefined)
+  if(name IN_LIST defined_global AND NOT name IN_LIST keep)
+    string(APPEND renames "${name} quintavell.internal.${name}\n")
+    list(APPEND linked_global quintavell.internal.${name})
+  endif()
+endforeach()
+file(WRITE ${WORK}/renamed_symbols.txt "${renames}")
+list(JOIN linked_global "\n" global_text)
+file(WRITE ${WORK}/global_symbols.txt "${global_text}\n")
+execute_process(COMMAND ${OBJCOPY} --redefine-syms=${WORK}/renamed_symbols.txt
+                        --keep-global-symbols=${WORK}/global_symbols.txt
                         ${WORK}/player_linked.o ${WORK}/player_public.o
                 RESULT_VARIABLE failed)
 if(failed)
@@ -88,7 +119,7 @@ string(REGEX MATCHALL "[^\n]+" lines "${defined}")
 set(leftover "")
 foreach(line IN LISTS lines)
   string(REGEX REPLACE " .*" "" name "${line}")
-  if(NOT name IN_LIST keep)
+  if(NOT name IN_LIST linked_global)
     string(APPEND leftover "${name}\n")
   endif()
 endforeach()
@@ -101,6 +132,18 @@ if(leftover)
 else()
   file(COPY_FILE ${WORK}/player_public.o ${WORK}/player.o)
 endif()
+# The DLL's exports: the public calls the object defines, by their C names.
+execute_process(COMMAND ${NM} -g --defined-only --format=posix ${WORK}/player.o
+                OUTPUT_VARIABLE defined COMMAND_ERROR_IS_FATAL ANY)
+set(exports "EXPORTS\n")
+foreach(name IN LISTS keep)
+  if(defined MATCHES "(^|\n)${name} ")
+    string(LENGTH "${PREFIX}" prefix_length)
+    string(SUBSTRING "${name}" ${prefix_length} -1 c_name)
+    string(APPEND exports "  ${c_name}\n")
+  endif()
+endforeach()
+file(WRITE ${WORK}/exports.def "${exports}")
 file(REMOVE ${ARCHIVE})
 execute_process(COMMAND ${AR} rcs ${ARCHIVE} ${WORK}/player.o RESULT_VARIABLE failed)
 if(failed)

@@ -4,11 +4,11 @@
 # is picked up at the next build.
 include(GNUInstallDirs)
 
-if(TARGET quintavell-play)
-  install(TARGETS quintavell quintavell-play RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-else()
-  install(TARGETS quintavell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-endif()
+foreach(program IN ITEMS quintavell quintavell-play)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  endif()
+endforeach()
 
 if(NOT WIN32)
   find_program(QUINTAVELL_GZIP gzip REQUIRED)
