@@ -2,10 +2,11 @@
 # Installs what building, running and testing QUINTAVELL needs on Debian 12
 # (an X server without a screen, ImageMagick and xdotool for the test that
 # runs the intro on a real X server; emscripten, node-acorn and chromium for
-# the web build and its tests in a browser; groff to check the manual pages;
-# dpkg-dev and lintian to make and check the Debian packages; the 64-bit
-# mingw-w64 toolchain for the library for 64-bit Windows).
+# the web build and its tests in a browser).
 # Runs apt-get through sudo unless it already runs as root.
+# Also groff to check the manual pages, dpkg-dev and lintian to make and check
+# the Debian packages, and the 64-bit mingw-w64 toolchain for the player's
+# library for 64-bit Windows.
 set -e
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 $sudo apt-get update -qq
