@@ -92,15 +92,6 @@ foreach(line IN LISTS lines)
 endforeach()
 set(renames "")
 set(linked_global ${keep})
-# A 64-bit PE slot that holds the address of a name the object leaves to
-# the program (.refptr.NAME, such as the C runtime's _CRT_MT) is a shared
-# copy, one per program, that the runtime's own objects refer to as well: it
-# stays global (no C or C++ name starts with a dot).
-foreach(name IN LISTS defined_global)
-  if(name MATCHES "^\\.refptr\\.(.+)$" AND CMAKE_MATCH_1 IN_LIST undefined)
-    list(APPEND linked_global ${name})
-  endif()
-endforeach()
 foreach(name IN LISTS undefined)
   if(name IN_LIST defined_global AND NOT name IN_LIST keep)
     string(APPEND renames "${name} quintavell.internal.${name}\n")

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The library exports only the qv_ calls, and a program with functions of its
+# The library exports the qv_ calls of its header and nothing else, and a program with functions of its
 # own named as the player's internals links and runs against it, shared and
 # static, with the same sound from both.
 #
@@ -16,10 +16,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "own names: $*" >&2; exit 1; }
 
-exported=$(nm -D --defined-only --format=posix "$library/libquintavell.so" | awk '$2 != "A" { print $1 }')
+exported=$(nm -D --defined-only --format=posix "$library/libquintavell.so" | awk '$2 != "A" { sub(/@.*/, "", $1); print $1 }')
 [ -n "$exported" ] || { echo "own names: the library defines no qv_ calls yet"; exit 77; }
 unexpected=$(echo "$exported" | grep -v '^qv_' || true)
 [ -z "$unexpected" ] || fail "the shared library exports names besides the qv_ calls: $unexpected"
+for call in $(grep -o 'qv_[a-z_0-9]*(' "$build/include/quintavell/quintavell.h" | tr -d '(' | sort -u); do
+  echo "$exported" | grep -qx "$call" || fail "the shared library does not export $call"
+done
 unexpected=$(nm -g --defined-only --format=posix "$library/libquintavell.a" | awk 'NF > 1 { print $1 }' | grep -v '^qv_' || true)
 [ -z "$unexpected" ] || fail "the static library has global names besides the qv_ calls: $unexpected"
 

@@ -35,10 +35,9 @@ for file in lib/libquintavell.a lib/libquintavell.dll.a bin/libquintavell.dll; d
   [ -f "$work/prefix/$file" ] || fail "$file was not installed"
 done
 # Global names: the public calls, and the names that a PE link leaves
-# global in a form no program's name can take (quintavell.internal.* and
-# the C runtime's .refptr._CRT_MT).
+# global in a form no program's name can take (quintavell.internal.*).
 unexpected=$("$triple-nm" -g --defined-only --format=posix "$work/prefix/lib/libquintavell.a" |
-  awk 'NF > 1 { print $1 }' | grep -v -e "^${symbol_prefix}qv_" -e '^quintavell\.internal\.' -e '^\.refptr\._CRT_MT$' || true)
+  awk 'NF > 1 { print $1 }' | grep -v -e "^${symbol_prefix}qv_" -e '^quintavell\.internal\.' || true)
 [ -z "$unexpected" ] || fail "libquintavell.a makes names global besides the qv_ calls: $unexpected"
 exports=$("$triple-objdump" -p "$work/prefix/bin/libquintavell.dll" |
   awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { table = 0 } table { print $NF }')
