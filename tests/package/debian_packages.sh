@@ -23,7 +23,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "Debian packages: $*" >&2; exit 1; }
 
-installed() { dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'; }
+installed() { dpkg -s "$1" 2>/dev/null | grep '^Status: install ok installed' >/dev/null; }
 for package in "${packages[@]}"; do
   ! installed "$package" || fail "$package is installed already: remove it first"
 done

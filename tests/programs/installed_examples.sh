@@ -26,7 +26,7 @@ for file in include/quintavell/quintavell.h include/quintavell/version.h lib/lib
             lib/cmake/Quintavell/QuintavellConfig.cmake lib/pkgconfig/quintavell.pc lib/pkgconfig/quintavell-static.pc; do
   [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
-readelf -d "$prefix/lib/libquintavell.so.0.1.0" | grep -q 'SONAME.*\[libquintavell\.so\.0\]' ||
+readelf -d "$prefix/lib/libquintavell.so.0.1.0" | grep 'SONAME.*\[libquintavell\.so\.0\]' >/dev/null ||
   fail "the shared library's soname is not libquintavell.so.0"
 
 cmake -S "$source_dir/examples" -B "$work/find_package-shared" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

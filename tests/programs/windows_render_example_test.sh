@@ -41,7 +41,7 @@ unexpected=$("$triple-nm" -g --defined-only --format=posix "$work/prefix/lib/lib
 [ -z "$unexpected" ] || fail "libquintavell.a makes names global besides the qv_ calls: $unexpected"
 exports=$("$triple-objdump" -p "$work/prefix/bin/libquintavell.dll" |
   awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { table = 0 } table { print $NF }')
-echo "$exports" | grep -q '^qv_render_s16$' || fail "the DLL does not export the qv_ calls"
+echo "$exports" | grep '^qv_render_s16$' >/dev/null || fail "the DLL does not export the qv_ calls"
 unexpected=$(echo "$exports" | grep -v '^qv_' || true)
 [ -z "$unexpected" ] || fail "the DLL exports names besides the qv_ calls: $unexpected"
 "$triple-objdump" -p "$work/prefix/bin/libquintavell.dll" | grep -i 'DLL Name' | grep -v -i -e kernel32 -e msvcrt -e winmm &&
@@ -64,11 +64,11 @@ for linkage in shared static; do
 done
 for way in find_package-shared pkg-config-shared; do
   cp "$work/prefix/bin/libquintavell.dll" "$work/$way/"
-  "$triple-objdump" -p "$work/$way/render_to_wav.exe" | grep -q 'DLL Name: libquintavell.dll' ||
+  "$triple-objdump" -p "$work/$way/render_to_wav.exe" | grep 'DLL Name: libquintavell.dll' >/dev/null ||
     fail "$way: render_to_wav.exe does not take the DLL"
 done
 for way in find_package-static pkg-config-static; do
-  "$triple-objdump" -p "$work/$way/render_to_wav.exe" | grep -q 'DLL Name: libquintavell.dll' &&
+  "$triple-objdump" -p "$work/$way/render_to_wav.exe" | grep 'DLL Name: libquintavell.dll' >/dev/null &&
     fail "$way: render_to_wav.exe takes the DLL"
 done
 
