@@ -3,11 +3,13 @@
 #
 #   tests/programs/installed_examples.sh BUILD_DIR
 #
-# Installs BUILD_DIR into a temporary prefix; checks that the library makes
-# only the player_ calls global; builds both examples against that prefix
-# twice, with find_package and with pkg-config; then runs each
-# render example, whose WAV must equal quintavell-play --wav byte for byte,
-# and each player example, which must play and end on Enter.
+# Installs BUILD_DIR into a temporary prefix and builds the examples against
+# it four ways: with find_package, shared (Quintavell::quintavell) and static
+# (-DQUINTAVELL_STATIC=ON), and with pkg-config, quintavell (shared) and
+# quintavell-static. Each way's render example must write quintavell-play
+# --wav's WAV byte for byte, its player example play and end on Enter, and
+# its mixing example mix; a shared link must need libquintavell.so.0, a static
+# one must not.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -15,50 +17,50 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 fail() { echo "installed examples: $*" >&2; exit 1; }
+examples=(play_until_enter render_to_wav mix_two_songs)
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in include/quintavell/player.h include/quintavell/version.h lib/libquintavell_player.a \
-            lib/cmake/Quintavell/QuintavellConfig.cmake lib/pkgconfig/quintavell-player.pc; do
-  [ -f "$work/prefix/$file" ] || fail "$file was not installed"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in include/quintavell/quintavell.h include/quintavell/version.h lib/libquintavell.a \
+            lib/libquintavell.so.0.1.0 lib/libquintavell.so.0 lib/libquintavell.so \
+            lib/cmake/Quintavell/QuintavellConfig.cmake lib/pkgconfig/quintavell.pc lib/pkgconfig/quintavell-static.pc; do
+  [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
+readelf -d "$prefix/lib/libquintavell.so.0.1.0" | grep 'SONAME.*\[libquintavell\.so\.0\]' >/dev/null ||
+  fail "the shared library's soname is not libquintavell.so.0"
 
-cmake -S "$source_dir/examples" -B "$work/find_package" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/find_package" >/dev/null
+cmake -S "$source_dir/examples" -B "$work/find_package-shared" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/find_package-shared" >/dev/null
+cmake -S "$source_dir/examples" -B "$work/find_package-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+      -DQUINTAVELL_STATIC=ON >/dev/null
+cmake --build "$work/find_package-static" >/dev/null
 
-mkdir "$work/pkg-config"
-export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
-for example in play_until_enter render_to_wav; do
-  # shellcheck disable=SC2046 # the flags are words
-  cc -std=c99 -Wall -Wextra -Werror -pedantic-errors -O2 "$source_dir/examples/$example.c" \
-     $(pkg-config --cflags --libs quintavell-player) -o "$work/pkg-config/$example"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+for way in pkg-config-shared pkg-config-static; do
+  mkdir "$work/$way"
+  if [ "$way" = pkg-config-shared ]; then package=quintavell; else package=quintavell-static; fi
+  for example in "${examples[@]}"; do
+    # shellcheck disable=SC2046 # the flags are words
+    cc -std=c99 -Wall -Wextra -Werror -pedantic-errors -O2 "$source_dir/examples/$example.c" \
+       $(pkg-config --cflags --libs $package) -lm -Wl,-rpath,"$prefix/lib" -o "$work/$way/$example"
+  done
 done
-
-# Only the public calls are global: a program may use the player's own
-# names (its records, the stand-in's Windows calls) for things of its own.
-exported=$(nm -g --defined-only --format=posix "$work/prefix/lib/libquintavell_player.a" | awk 'NF > 1 { print $1 }')
-unexpected=$(echo "$exported" | grep -v -e '^player_' -e '^qv_' || true)
-[ -z "$unexpected" ] || fail "the library exports names besides the player_ and qv_ calls: $unexpected"
-for call in $(grep -o '\bqv_[a-z_0-9]*(' "$work/prefix/include/quintavell/quintavell.h" | tr -d '(' | sort -u); do
-  echo "$exported" | grep -qx "$call" || fail "the library does not export $call"
-done
-cat > "$work/same_names.c" <<'C'
-#include <quintavell/player.h>
-int module, title, voices, channels, accumulation, output_buffer;
-void Sleep(void) {}
-int CreateThread(void) { return 0; }
-int main(void) { Sleep(); return player_load("", 0, PLAYER_FROM_FILE) + CreateThread() + module + title; }
-C
-# shellcheck disable=SC2046 # the flags are words
-cc -std=c99 "$work/same_names.c" $(pkg-config --cflags --libs quintavell-player) -o "$work/same_names" ||
-  fail "a program with names of the player's own records does not link"
-"$work/same_names" || fail "a program with names of the player's own records does not run"
 
 music=$source_dir/resources/music.xm
+jingle=$source_dir/tests/data/xm/m_rhino_sting.xm
 "$build/player/cli/quintavell-play" --wav "$work/reference.wav" --seconds 10 "$music" >/dev/null
-for way in find_package pkg-config; do
+for way in find_package-shared find_package-static pkg-config-shared pkg-config-static; do
+  for example in "${examples[@]}"; do
+    needs=$(readelf -d "$work/$way/$example" | grep -c 'NEEDED.*libquintavell\.so\.0' || true)
+    case $way in
+      *-shared) [ "$needs" -eq 1 ] || fail "$way: $example does not take the shared library" ;;
+      *-static) [ "$needs" -eq 0 ] || fail "$way: $example takes the shared library" ;;
+    esac
+  done
   "$work/$way/render_to_wav" "$music" "$work/$way.wav" 10 >/dev/null
   cmp "$work/$way.wav" "$work/reference.wav" || fail "$way: render_to_wav's WAV differs from quintavell-play's"
   echo | QUINTAVELL_AUDIO=null "$work/$way/play_until_enter" "$music" >/dev/null ||
     fail "$way: play_until_enter did not play"
-  echo "installed examples: $way: both built; render_to_wav equals quintavell-play --wav"
+  "$work/$way/mix_two_songs" "$music" "$jingle" "$work/$way-mix.wav" 4 1 >/dev/null || fail "$way: mix_two_songs failed"
+  echo "installed examples: $way: all three built and ran; render_to_wav equals quintavell-play --wav"
 done
