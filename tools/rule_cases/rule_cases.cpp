@@ -6,7 +6,6 @@
 namespace {
 
 constexpr uint8_t loop_start = 0x60;  // E60: the loop starts at this row
-constexpr uint8_t effect_extended = 14;
 
 // `patterns` patterns of `rows` rows, played once each in order, at speed 2
 // (rows of two ticks keep the songs short); one note sounds from the start
