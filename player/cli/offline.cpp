@@ -16,8 +16,8 @@
 #include "player/output.h"
 #include "player/playback.h"
 #include "player/player.h"
-#include "player/wav_file.h"
 #include "player/sequencer.h"
+#include "wav/wav_file.h"
 
 using namespace player;
 

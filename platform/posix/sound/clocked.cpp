@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
-#include "player/wav_file.h"
 #include "platform/posix/sound/device.h"
+#include "wav/wav_file.h"
 
 namespace {
 

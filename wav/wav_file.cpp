@@ -1,6 +1,6 @@
 // The 44-byte header: the RIFF header 12 bytes, the "fmt " chunk 8 + 16,
 // the "data" chunk's header 8.
-#include "player/wav_file.h"
+#include "wav/wav_file.h"
 
 namespace {
 
