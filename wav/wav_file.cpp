@@ -2,6 +2,9 @@
 // the "data" chunk's header 8.
 #include "wav/wav_file.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace {
 
 constexpr uint32_t riff_tail = wav_header_bytes - 8;  // bytes after the RIFF size field besides the data
@@ -10,11 +13,27 @@ void put_le(uint8_t* at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+void fail(WavFile* wav, int error) {
+  if (!wav->failed) wav->error = error;
+  wav->failed = true;
+}
+
 void write_header(WavFile* wav) {
   uint8_t header[wav_header_bytes];
   wav_file_header(header, wav->format, wav->data_bytes);
   if (std::fseek(wav->file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, wav->file) != sizeof header)
-    wav->failed = true;
+    fail(wav, errno);
+}
+
+// The data bytes the file really holds, in whole frames: after a failed write
+// fewer than were appended may have reached it.
+uint32_t data_bytes_held(WavFile* wav) {
+  if (std::fseek(wav->file, 0, SEEK_END) != 0) return 0;
+  const long end = std::ftell(wav->file);
+  if (end < static_cast<long>(wav_header_bytes)) return 0;
+  const uint64_t held = std::min<uint64_t>(static_cast<uint64_t>(end) - wav_header_bytes, wav->data_bytes);
+  const uint32_t frame_bytes = std::max<uint32_t>(wav->format.nBlockAlign, 1);
+  return static_cast<uint32_t>(held / frame_bytes * frame_bytes);
 }
 
 }  // namespace
@@ -40,19 +59,30 @@ bool wav_file_create(WavFile* wav, const char* path, const WAVEFORMATEX& format)
   *wav = WavFile{};
   wav->file = std::fopen(path, "wb");
   if (wav->file == nullptr) return false;
+  std::setvbuf(wav->file, nullptr, _IONBF, 0);
   wav->format = format;
   write_header(wav);
-  return true;
+  if (!wav->failed) return true;
+  std::fclose(wav->file);
+  wav->file = nullptr;
+  errno = wav->error;
+  return false;
 }
 
 void wav_file_append(WavFile* wav, const void* bytes, uint32_t count) {
-  if (std::fwrite(bytes, 1, count, wav->file) != count) wav->failed = true;
-  wav->data_bytes += count;
+  if (wav->failed) return;
+  const uint32_t room = wav_most_data_bytes - wav->data_bytes;
+  const uint32_t taken = std::min(count, room);
+  const size_t written = std::fwrite(bytes, 1, taken, wav->file);
+  wav->data_bytes += static_cast<uint32_t>(written);
+  if (written != taken) fail(wav, errno);
+  else if (taken < count) fail(wav, EFBIG);
 }
 
 bool wav_file_finish(WavFile* wav) {
+  if (wav->failed) wav->data_bytes = data_bytes_held(wav);
   write_header(wav);
-  if (std::fclose(wav->file) != 0) wav->failed = true;
+  if (std::fclose(wav->file) != 0) fail(wav, errno);
   wav->file = nullptr;
   return !wav->failed;
 }
