@@ -18,11 +18,15 @@ using namespace player;
 
 namespace {
 
-// 6 x 1024 frames, 0.14 s at 44,100 frames a second, or fewer blocks once
-// 256 ticks have passed: enough for the first rows at the common tempos and
-// for every row at the fast ones, at more than ten times the pace of two
-// seconds (at a tick a frame, one block).
+// The sequencer's modules play 6 x 1024 frames, 0.14 s at 44,100 frames a
+// second, or fewer blocks once 256 ticks have passed: enough for the first
+// rows at the common tempos and for every row at the fast ones, at more than
+// ten times the pace of two seconds (at a tick a frame, one block). Arbitrary
+// bytes play one block and no dry run: what they search is the loader, and
+// the dry run of a song that never ends (up to 2^20 rows) would cost ten
+// times the loading.
 constexpr int render_blocks = 6;
+constexpr int load_blocks = 1;
 constexpr int render_ticks = 256;
 int ticks_rendered;
 const SongFlow* flow;     // the song's dry run, held against the rows the sequencer plays
@@ -169,9 +173,11 @@ XmModule module_from(ByteReader& in) {
   return m;
 }
 
-}  // namespace
-
-FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
+// Loads the bytes through the memory source as playback start does and, when
+// they load, renders up to `blocks` blocks (fewer after 256 ticks), checking
+// the rules after every block, and with `dry_run` the rows played against the
+// song's dry run as well.
+FuzzOutcome load_and_play(const uint8_t* data, size_t size, int blocks, bool dry_run) {
   player_stop();
   // Full volume for three lengths in four, else a volume from the length: both
   // conversions, unscaled and scaled, meet the inputs (the scaled one is the slower).
@@ -179,13 +185,12 @@ FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
   input_source_select(PLAYER_FROM_MEMORY, size);
   FuzzOutcome outcome = {player_prepare(data) != 0, nullptr};
   ticks_rendered = 0;
-  flow = outcome.loaded ? song_flow_of_loaded() : nullptr;
+  flow = outcome.loaded && dry_run ? song_flow_of_loaded() : nullptr;
   flow_fault = nullptr;
-  if (outcome.loaded && flow == nullptr) outcome.fault = "no dry run of a loaded module";
+  if (outcome.loaded && dry_run && flow == nullptr) outcome.fault = "no dry run of a loaded module";
   const OutputTickHook hook = output_tick_hook;
   output_tick_hook = count_tick;
-  for (int b = 0; outcome.loaded && b < render_blocks && ticks_rendered < render_ticks && outcome.fault == nullptr;
-       ++b) {
+  for (int b = 0; outcome.loaded && b < blocks && ticks_rendered < render_ticks && outcome.fault == nullptr; ++b) {
     const uint32_t elapsed_before = module.elapsed_ms;
     output_render_block();
     outcome.fault = flow_fault != nullptr ? flow_fault : broken_rule();
@@ -196,10 +201,14 @@ FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
   return outcome;
 }
 
+}  // namespace
+
+FuzzOutcome fuzz_load(const uint8_t* data, size_t size) { return load_and_play(data, size, load_blocks, false); }
+
 FuzzOutcome fuzz_sequencer(const uint8_t* data, size_t size) {
   ByteReader in = {data, size};
   const std::vector<uint8_t> bytes = xm_write(module_from(in));
-  FuzzOutcome outcome = fuzz_load_and_render(bytes.data(), bytes.size());
+  FuzzOutcome outcome = load_and_play(bytes.data(), bytes.size(), render_blocks, true);
   if (!outcome.loaded) outcome.fault = "a well-formed module did not load";
   return outcome;
 }

@@ -41,17 +41,17 @@ void expect_clean(const std::vector<FuzzSeed>& inputs, Entry entry, bool must_lo
 }
 
 TEST(KeptFuzzInputs, SeedsLoadAndPlayClean) {
-  expect_clean(fuzz_seed_modules(), fuzz_load_and_render, true);
+  expect_clean(fuzz_seed_modules(), fuzz_load, true);
   expect_clean(fuzz_seed_sequencer_inputs(), fuzz_sequencer, true);
 }
 
 TEST(KeptFuzzInputs, CorpusPlaysClean) {
-  expect_clean(kept_inputs("corpus/load"), fuzz_load_and_render, false);
+  expect_clean(kept_inputs("corpus/load"), fuzz_load, false);
   expect_clean(kept_inputs("corpus/sequencer"), fuzz_sequencer, true);
 }
 
 TEST(KeptFuzzInputs, InputsThatBrokeThePlayerPlayClean) {
-  expect_clean(kept_inputs("inputs/load"), fuzz_load_and_render, false);
+  expect_clean(kept_inputs("inputs/load"), fuzz_load, false);
   expect_clean(kept_inputs("inputs/sequencer"), fuzz_sequencer, true);
 }
 
@@ -59,8 +59,8 @@ TEST(KeptFuzzInputs, InputsThatBrokeThePlayerPlayClean) {
 // module for the sequencer's entry.
 TEST(KeptFuzzInputs, EntriesTellLoadsApart) {
   const std::vector<uint8_t> bytes = fuzz_seed_modules().front().bytes;
-  EXPECT_FALSE(fuzz_load_and_render(bytes.data(), 100).loaded);
-  EXPECT_TRUE(fuzz_load_and_render(bytes.data(), bytes.size()).loaded);
+  EXPECT_FALSE(fuzz_load(bytes.data(), 100).loaded);
+  EXPECT_TRUE(fuzz_load(bytes.data(), bytes.size()).loaded);
   EXPECT_TRUE(fuzz_sequencer(nullptr, 0).loaded);
 }
 

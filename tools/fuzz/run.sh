@@ -38,8 +38,8 @@ for target in load sequencer; do
   log=$work/fuzz_$target.log
   start=$(date +%s)
   # The fuzzers look for cost as well as crashes: an input that loads and
-  # plays its 0.14 s for longer than 2 s (sanitizers included), or a process
-  # that grows beyond 512 MB, is a finding.
+  # plays its short stretch for longer than 2 s (sanitizers included), or a
+  # process that grows beyond 512 MB, is a finding.
   if "$build/tools/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 \
       -print_final_stats=1 -artifact_prefix="$work/crashes/$target/" \
       "$work/corpus/$target" "$work/seeds/$target" ${corpus:+"$corpus"} ${kept:+"$kept"} >"$log" 2>&1; then
