@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "player/module.h"
+#include "player/playback.h"
 #include "tests/support/costly_modules.h"
 
 using namespace player;
@@ -33,14 +34,10 @@ std::vector<uint8_t> file_bytes(const fs::path& path) {
 
 // A load as playback start does it, on a fresh private heap; true when it loads.
 bool load(const void* source, int32_t mode, uintptr_t second) {
-  player_heap = HeapCreate(0, 0, 0);
-  input_source_select(mode, second);
-  void* opened = input_source.source_open(source);
-  input_source.source_read(module_header(), module_header_bytes);
-  const bool loaded = std::memcmp(module_header(), "Exte", 4) == 0 && module_load(&module) != 0;
-  input_source.source_close(opened);
-  HeapDestroy(player_heap);
-  player_heap = nullptr;
+  static SourceReader reader;
+  input_source_select(reader, mode, second);
+  const bool loaded = song_open(program_song, reader, source, 44100, 0) != 0;
+  song_release(program_song);
   return loaded;
 }
 

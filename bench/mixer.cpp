@@ -13,10 +13,18 @@
 
 #include "player/mixer.h"
 #include "player/mixer_forms.h"
+#include "player/song.h"
 
 using namespace player;
 
 namespace {
+
+// The song whose voices the benchmarks mix, at 44,100 frames a second.
+Song& song = []() -> Song& {
+  static Song record{};
+  song_set_rate(record, 44100);
+  return record;
+}();
 
 constexpr uint32_t sample_frames = 4096;
 constexpr int stretch_frames = 1024;  // one output block
@@ -38,10 +46,10 @@ Sample* looped_sample(uint32_t loop_frames) {
 }
 
 void set_up(int sounding, Gains gains) {
-  std::memset(voices, 0, sizeof voices);
+  std::fill(std::begin(song.voices), std::end(song.voices), Voice{});
   Sample* s = looped_sample(gains == Gains::short_loops ? short_loop_frames : sample_frames - 100);
   for (int k = 0; k < sounding; ++k) {
-    Voice& v = voices[k];
+    Voice& v = song.voices[k];
     v.index = static_cast<uint32_t>(k);
     v.sample = s;
     v.step_integer = gains == Gains::slow ? 0 : 1;
@@ -63,10 +71,10 @@ void mix(benchmark::State& state, const MixerForm* form, Gains gains) {
   for (auto _ : state) {
     if (gains == Gains::ramping) {  // new targets every stretch: a ramp through all of it
       flip ^= 64;
-      for (int k = 0; k < sounding; ++k) voices[k].target_gain_left = 100 + flip;
+      for (int k = 0; k < sounding; ++k) song.voices[k].target_gain_left = 100 + flip;
     }
-    mixer_mix(accumulation, frames);
-    benchmark::DoNotOptimize(accumulation);
+    mixer_mix(song, song.accumulation, frames);
+    benchmark::DoNotOptimize(song.accumulation);
   }
   state.SetItemsProcessed(state.iterations() * sounding * frames);
   state.counters["ns_per_voice_frame"] = benchmark::Counter(

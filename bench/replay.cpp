@@ -35,8 +35,9 @@ std::vector<uint8_t> stress_module() {
 }
 
 bool load(const std::vector<uint8_t>& bytes) {
-  input_source_select(1, bytes.size());  // 1: a memory block of that size
-  return player_prepare(bytes.data()) != 0;
+  static SourceReader reader;
+  input_source_select(reader, 1, bytes.size());  // 1: a memory block of that size
+  return player_prepare(reader, bytes.data()) != 0;
 }
 
 void BM_ReplayOneSecond(benchmark::State& state) {
@@ -46,8 +47,8 @@ void BM_ReplayOneSecond(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    for (int b = 0; b < blocks_per_second; ++b) output_render_block();
-    benchmark::DoNotOptimize(output_buffer);
+    for (int b = 0; b < blocks_per_second; ++b) song_render_block(program_song, program_song.block, false);
+    benchmark::DoNotOptimize(program_song.block);
   }
   const double frames = static_cast<double>(state.iterations()) * blocks_per_second * output_block_frames;
   state.counters["x_realtime"] = benchmark::Counter(frames / output_rate, benchmark::Counter::kIsRate);
@@ -65,7 +66,7 @@ void BM_SequencerOneSecondOfTicks(benchmark::State& state) {
   for (auto _ : state) {
     // The ticks of one second at the song's tempo; no frames are mixed.
     const int per_second = static_cast<int>(output_rate / module.samples_per_tick);
-    for (int t = 0; t < per_second; ++t) sequencer_tick(&module);
+    for (int t = 0; t < per_second; ++t) sequencer_tick(program_song);
     ticks += per_second;
   }
   state.counters["ns_per_tick"] =
@@ -105,10 +106,10 @@ BENCHMARK(BM_LoadAndSongLength)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void convert_block(benchmark::State& state, const BlockConversion* form) {
   std::mt19937 random(15);
   std::uniform_real_distribution<float> sums(-34000.0f, 34000.0f);
-  for (MixFrame& frame : accumulation) frame = {sums(random), sums(random)};
+  for (MixFrame& frame : program_song.accumulation) frame = {sums(random), sums(random)};
   static int16_t out[output_block_values];
   for (auto _ : state) {
-    benchmark::DoNotOptimize(form->convert(out));
+    benchmark::DoNotOptimize(form->convert(program_song.accumulation, out));
     benchmark::ClobberMemory();
   }
 }

@@ -5,6 +5,7 @@
 // checks, FormChoice picks the fastest form of a routine once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <span>
@@ -91,7 +92,9 @@ class FormChoice {
     return found;
   }
 
-  static inline Form chosen = nullptr;
+  // Songs on different threads may ask at once: each writes the same form,
+  // and relaxed loads and stores of a pointer are plain moves.
+  static inline std::atomic<Form> chosen{nullptr};
 
  public:
   // The forms this processor runs, slowest first.
@@ -100,8 +103,12 @@ class FormChoice {
     return {found.forms, found.count};
   }
   static Form in_use() {
-    if (chosen == nullptr) chosen = available().back();
-    return chosen;
+    Form form = chosen.load(std::memory_order_relaxed);
+    if (form == nullptr) {
+      form = available().back();
+      chosen.store(form, std::memory_order_relaxed);
+    }
+    return form;
   }
-  static void use(Form form) { chosen = form; }
+  static void use(Form form) { chosen.store(form, std::memory_order_relaxed); }
 };

@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <span>
 
+#include "player/mixer.h"
+
 namespace player {
 
 struct BlockConversion {
   const char* name;
-  uint32_t (*convert)(int16_t* out);  // returns the level: left mean << 16 | right mean
+  uint32_t (*convert)(MixFrame* sums, int16_t* out);  // returns the level: left mean << 16 | right mean
   // The same, leaving the accumulation area all zeros as it goes, which
   // saves the next block's clearing pass; null for a form without it.
-  uint32_t (*convert_clearing)(int16_t* out);
+  uint32_t (*convert_clearing)(MixFrame* sums, int16_t* out);
 };
 
 extern const BlockConversion block_conversion_portable;

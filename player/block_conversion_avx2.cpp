@@ -8,7 +8,7 @@
 #include <immintrin.h>
 
 #include "player/mixer.h"
-#include "player/output.h"
+#include "player/song.h"
 
 namespace player {
 
@@ -33,9 +33,9 @@ AVX2 inline __m256i rounded(const float* values) {
 // 128-bit half, and the 64-bit permute puts the values back in order. 0 - v
 // in 16 bits read as unsigned is |v|, 32768 too.
 template <bool clearing>
-AVX2 uint32_t convert(int16_t* out) {
+AVX2 uint32_t convert(MixFrame* area, int16_t* out) {
   constexpr int frame_order = 0xD8;  // 64-bit elements 0 2 1 3
-  float* accumulated = &accumulation[0].left;
+  float* accumulated = &area[0].left;
   const __m256i zero = _mm256_setzero_si256();
   __m256i sums = zero;  // lanes: left, right, left, right, ...
   for (int i = 0; i < output_block_values; i += 16) {

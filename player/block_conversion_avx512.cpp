@@ -10,7 +10,7 @@
 #include "player/avx512.h"
 
 #include "player/mixer.h"
-#include "player/output.h"
+#include "player/song.h"
 
 namespace player {
 
@@ -36,8 +36,8 @@ AVX512 inline __m512i magnitudes(__m256i values) {
 }
 
 template <bool clearing>
-AVX512 uint32_t convert(int16_t* out) {
-  float* accumulated = &accumulation[0].left;
+AVX512 uint32_t convert(MixFrame* area, int16_t* out) {
+  float* accumulated = &area[0].left;
   __m512i sums = _mm512_setzero_si512();  // lanes: left, right, left, right, ...
   for (int i = 0; i < output_block_values; i += 32) {
     const __m256i low = rounded(accumulated + i);

@@ -76,7 +76,7 @@ struct Channel {
 };
 
 constexpr int channel_max = 32;
-extern Channel channels[channel_max];
+struct Song;
 
 // 13.375 x 2^x, in double precision.
 double pitch_power(double x);
@@ -88,14 +88,14 @@ int32_t amiga_period(int32_t real_note, const Sample* sample);
 int32_t linear_period(int32_t real_note, const Sample* sample);
 
 // Playing frequency in Hz of period + period_offset under the table that
-// module.flags selects, at least 100; 0 when the sum is 0 (keep the step).
-uint32_t pitch_frequency(int32_t period, int32_t period_offset);
+// the song's flags select, at least 100; 0 when the sum is 0 (keep the step).
+uint32_t pitch_frequency(const Module& song, int32_t period, int32_t period_offset);
 
-// Sets the voice's step to frequency / 44100 in 32.32 fixed point.
-void pitch_set_step(Voice* voice, uint32_t frequency);
+// Sets the voice's step to frequency / rate in 32.32 fixed point.
+void pitch_set_step(Voice* voice, uint32_t frequency, uint32_t rate);
 
 // The frequency step of the hand-over: the voice's step from period and
 // period_offset, unchanged when their sum is 0.
-void pitch_update_step(Voice* voice, int32_t period, int32_t period_offset);
+void pitch_update_step(const Song& song, Voice* voice, int32_t period, int32_t period_offset);
 
 }  // namespace player

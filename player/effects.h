@@ -7,14 +7,15 @@
 
 #include "player/channel.h"
 #include "player/module.h"
+#include "player/song.h"
 
 namespace player {
 
 // One effect handler: the channel, its cell of the current row (parameter,
 // and the volume byte that the note delay replays), the channel's sample and
-// instrument for this tick, and the module.
+// instrument for this tick, and the song.
 using EffectHandler = void (*)(Channel& channel, const Cell& cell, Sample& sample,
-                               const Instrument& instrument, Module& song);
+                               const Instrument& instrument, Song& song);
 
 // First tick of a row: effects 1..33 (X = 33); entry 0 and the rest are null.
 constexpr int first_tick_effect_count = 34;
@@ -22,20 +23,6 @@ extern const EffectHandler first_tick_effects[first_tick_effect_count];
 // Later ticks: effects 0..29 (T = 29); effects without action are null.
 constexpr int later_tick_effect_count = 30;
 extern const EffectHandler later_tick_effects[later_tick_effect_count];
-
-// Set by a position jump (B), cleared at the start of every row pass: a
-// later pattern break (D) in the same row then keeps B's order.
-extern bool position_jump_mark;
-
-// The channel's period, volume and panning as the row pass found them,
-// before this row's note, instrument and volume column acted; the note delay
-// returns to them. Taken for each channel in turn.
-struct RowEntryState {
-  int32_t period;
-  int32_t volume;
-  int32_t panning;
-};
-extern RowEntryState row_entry_state;
 
 // The volume column on the first tick of a row and on the later ticks.
 void volume_column_row(Channel& channel, uint8_t volume_byte);

@@ -120,7 +120,7 @@ const RetrigVolume retrig_volume_table[16] = {
 
 namespace {
 
-void arpeggio(Channel& channel, const Cell& cell, Sample& sample, const Instrument&, Module& song) {
+void arpeggio(Channel& channel, const Cell& cell, Sample& sample, const Instrument&, Song& song) {
   if (cell.effect_param == 0) return;
   const uint8_t semitones[3] = {0, high_nibble(cell.effect_param), low_nibble(cell.effect_param)};
   const int32_t shift = semitones[song.tick % 3];
@@ -130,55 +130,55 @@ void arpeggio(Channel& channel, const Cell& cell, Sample& sample, const Instrume
   channel.update_flags |= update_frequency;
 }
 
-void porta_up(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
+void porta_up(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) {
   constexpr int32_t highest_period = 56;  // the slide stops here
   channel.period = std::max(channel.period - 4 * channel.porta_up_memory, highest_period);
   channel.period_offset = 0;
   channel.update_flags |= update_frequency;
 }
 
-void porta_down(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
+void porta_down(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) {
   period_slide(channel, 4 * channel.porta_down_memory);
   channel.period_offset = 0;
   channel.update_flags |= update_frequency;
 }
 
-void tone_porta(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) { tone_porta_step(channel); }
+void tone_porta(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) { tone_porta_step(channel); }
 
-void vibrato(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
+void vibrato(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) {
   vibrato_apply(channel);
   vibrato_advance(channel);
 }
 
-void tone_porta_volume_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
+void tone_porta_volume_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) {
   tone_porta_step(channel);
   volume_slide_step(channel);
 }
 
-void vibrato_volume_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
+void vibrato_volume_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) {
   vibrato_apply(channel);
   vibrato_advance(channel);
   volume_slide_step(channel);
 }
 
-void tremolo(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) { tremolo_apply(channel); }
+void tremolo(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) { tremolo_apply(channel); }
 
-void volume_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) { volume_slide_step(channel); }
+void volume_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) { volume_slide_step(channel); }
 
-void global_volume_slide(Channel&, const Cell&, Sample&, const Instrument&, Module& song) {
+void global_volume_slide(Channel&, const Cell&, Sample&, const Instrument&, Song& song) {
   const uint8_t memory = song.global_volume_slide_memory;
   song.global_volume = high_nibble(memory) != 0 ? std::min(song.global_volume + high_nibble(memory), 64)
                                                 : std::max(song.global_volume - low_nibble(memory), 0);
 }
 
-void panning_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) {
+void panning_slide(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) {
   const uint8_t memory = channel.panning_slide_memory;
   channel.panning = high_nibble(memory) != 0 ? std::min(channel.panning + high_nibble(memory), 255)
                                              : std::max(channel.panning - low_nibble(memory), 0);
   channel.update_flags |= update_panning;
 }
 
-void multi_retrigger(Channel& channel, const Cell&, Sample&, const Instrument&, Module& song) {
+void multi_retrigger(Channel& channel, const Cell&, Sample&, const Instrument&, Song& song) {
   const uint8_t interval = channel.retrig_interval_memory;
   if (interval == 0 || song.tick % interval != 0) return;
   channel.update_flags |= update_trigger;
@@ -189,22 +189,22 @@ void multi_retrigger(Channel& channel, const Cell&, Sample&, const Instrument&, 
   channel.volume = retrig_volume_table[change](channel.volume);
 }
 
-void tremor(Channel& channel, const Cell&, Sample&, const Instrument&, Module&) { tremor_step(channel); }
+void tremor(Channel& channel, const Cell&, Sample&, const Instrument&, Song&) { tremor_step(channel); }
 
 // Extended effects E on later ticks, by x.
 
-void retrigger(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module& song) {
+void retrigger(Channel& channel, const Cell& cell, Sample&, const Instrument&, Song& song) {
   const uint8_t interval = low_nibble(cell.effect_param);
   if (interval != 0 && song.tick % interval == 0) channel.update_flags |= update_trigger | update_frequency | update_volume;
 }
 
-void note_cut(Channel& channel, const Cell& cell, Sample&, const Instrument&, Module& song) {
+void note_cut(Channel& channel, const Cell& cell, Sample&, const Instrument&, Song& song) {
   if (song.tick != low_nibble(cell.effect_param)) return;
   channel.volume = 0;
   channel.update_flags |= update_volume;
 }
 
-void note_delay(Channel& channel, const Cell& cell, Sample& sample, const Instrument&, Module& song) {
+void note_delay(Channel& channel, const Cell& cell, Sample& sample, const Instrument&, Song& song) {
   if (song.tick != low_nibble(cell.effect_param)) {
     channel.update_flags = 0;  // the note waits: nothing reaches the voice
     return;
@@ -220,7 +220,7 @@ constexpr EffectHandler extended_effects[16] = {
     nullptr, retrigger, nullptr, nullptr,   note_cut, note_delay, nullptr, nullptr,
 };
 
-void extended(Channel& channel, const Cell& cell, Sample& sample, const Instrument& instrument, Module& song) {
+void extended(Channel& channel, const Cell& cell, Sample& sample, const Instrument& instrument, Song& song) {
   const EffectHandler handler = extended_effects[high_nibble(cell.effect_param)];
   if (handler != nullptr) handler(channel, cell, sample, instrument, song);
 }

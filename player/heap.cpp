@@ -1,15 +1,13 @@
-// The player's private heap: zero-filled blocks, released all at once.
-#include "player/module.h"
+// The song's private heap: zero-filled blocks, released all at once.
+#include "player/song.h"
 
 namespace player {
 
-HANDLE player_heap;
-
-void* player_alloc(size_t bytes) {
-  // Only the controlling thread allocates: the loader, before the feeder
-  // thread exists, and the song's dry run (song_flow_walk) after it; the
-  // feeder thread never does, so the heap needs no serialisation.
-  return HeapAlloc(player_heap, HEAP_ZERO_MEMORY | HEAP_NO_SERIALIZE, bytes);
+void* player_alloc(Song& song, size_t bytes) {
+  // Only the thread that opens the song allocates, the loader and the record
+  // of played rows, before anything renders it: the heap needs no
+  // serialisation.
+  return HeapAlloc(song.heap, HEAP_ZERO_MEMORY | HEAP_NO_SERIALIZE, bytes);
 }
 
 }  // namespace player

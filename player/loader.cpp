@@ -5,16 +5,14 @@
 #include <bit>
 #include <cstring>
 
-#include "player/module.h"
+#include "player/input_sources.h"
+#include "player/song.h"
 
 namespace player {
 
 static_assert(std::endian::native == std::endian::little, "XM values are read in place as little-endian");
 
-Module module;
-Sample empty_sample;
-char title[21];
-LoadFailure module_load_failure;
+const Sample empty_sample{};
 
 namespace {
 
@@ -45,17 +43,47 @@ uint16_t u16_at(const uint8_t* p) {
   return value;
 }
 
+// The sample header: 40 bytes; at 0 the length, 4 the loop start, 8 the loop
+// length (all in bytes), 12 volume, 13 finetune, 14 type, 15 panning,
+// 16 relative note, 17 packing, 18 the name.
+constexpr int sample_header_bytes = 40;
+struct RawSample {
+  uint8_t bytes[sample_header_bytes];
+};
+
+// Up to `length` bytes of a name: printable ASCII kept, any other byte
+// shown as '?', NUL ends, trailing spaces cut.
+void take_name(char* to, const uint8_t* name, int length) {
+  int kept = 0;
+  for (int i = 0; i < length && name[i] != 0; ++i)
+    to[kept++] = name[i] >= 0x20 && name[i] < 0x7F ? static_cast<char>(name[i]) : '?';
+  while (kept > 0 && to[kept - 1] == ' ') --kept;
+  to[kept] = 0;
+}
+
+// One load: the song it fills and the source it reads.
+struct Loader {
+  Song& song;
+  SourceReader& source;
+  // The position as the loader counts it: every source stops at its end, so
+  // a read moves the position by the bytes it delivers.
+  uint64_t position;
+  // Where the file's own sizes say the walk stands, reading zeros past the
+  // end: the file's promised size, for the bytes a cut-off file lacks.
+  uint64_t promised;
+  uint64_t promised_data;  // sample data counted but not yet added to it
+
+int load();
+
 int fail(LoadFailure why) {
-  module_load_failure = why;
+  song.load_failure = why;
   return 0;
 }
 
-// The source's size and position as the loader counts them: every source
-// stops at its end, so a read moves the position by the bytes it delivers.
-uint64_t source_size;
-uint64_t position;
+// The source's size, or `end` when it holds that much.
+uint64_t reach(uint64_t end) { return source.kind.source_reach(source, end); }
 
-bool exhausted() { return position >= source_size; }
+bool exhausted() { return reach(position + 1) <= position; }
 
 // Once the source has ended, reads give zeros without asking the source.
 void read_bytes(void* destination, uint32_t count) {
@@ -63,16 +91,16 @@ void read_bytes(void* destination, uint32_t count) {
     std::memset(destination, 0, count);
     return;
   }
-  input_source.source_read(destination, count);
-  position = count < source_size - position ? position + count : source_size;
+  source.kind.source_read(source, destination, count);
+  position = reach(position + count);
 }
 
 // Moves to target bytes from the start; false when that lies too far past
 // the source's end to be a cut-off file.
 bool seek_to(uint64_t target) {
-  if (target > source_size + seek_slack) return false;
-  position = target < source_size ? target : source_size;
-  input_source.source_seek(static_cast<int64_t>(position), 0);
+  if (target > seek_slack && reach(target - seek_slack) < target - seek_slack) return false;
+  position = reach(target);
+  source.kind.source_seek(source, position);
   return true;
 }
 
@@ -80,8 +108,8 @@ bool seek_to(uint64_t target) {
 void take_title(const uint8_t* name) {
   int length = 0;
   for (int i = 0; i < 20 && name[i] != 0; ++i)
-    if (name[i] >= 0x20 && name[i] < 0x80) title[length++] = static_cast<char>(name[i]);
-  title[length] = 0;
+    if (name[i] >= 0x20 && name[i] < 0x80) song.title[length++] = static_cast<char>(name[i]);
+  song.title[length] = 0;
 }
 
 // One cell: a packed byte (bit 7 set) names the fields that follow, in order;
@@ -99,7 +127,7 @@ void read_cell(uint8_t fields[5]) {
 }
 
 Cell* alloc_cells(uint32_t rows, uint32_t columns) {
-  return static_cast<Cell*>(player_alloc(static_cast<size_t>(rows) * columns * sizeof(Cell)));
+  return static_cast<Cell*>(player_alloc(song, static_cast<size_t>(rows) * columns * sizeof(Cell)));
 }
 
 // Decodes rows x stored_channels cells into the zero-filled block; cells of
@@ -127,14 +155,6 @@ void normalise_envelope(EnvelopePoint* points, uint8_t* count, uint8_t* type) {
     if (points[i].value > envelope_top) points[i].value = envelope_top;
   if (*count < 2) *type = 0;
 }
-
-// The sample header: 40 bytes; at 0 the length, 4 the loop start, 8 the loop
-// length (all in bytes), 12 volume, 13 finetune, 14 type, 15 panning,
-// 16 relative note, 17 packing, 18 the name.
-constexpr int sample_header_bytes = 40;
-struct RawSample {
-  uint8_t bytes[sample_header_bytes];
-};
 
 // Frames of stored data the source still holds for a sample of this kind.
 uint64_t frames_available(uint64_t remaining, bool is_16bit, bool adpcm) {
@@ -165,7 +185,7 @@ Sample* make_sample(const RawSample& raw, uint64_t remaining) {
   }
 
   // length + 3 values: the sample (one more for odd ADPCM), the guard, zeros
-  Sample* sample = static_cast<Sample*>(player_alloc(sizeof(Sample) + (static_cast<size_t>(length) + 3) * 2));
+  Sample* sample = static_cast<Sample*>(player_alloc(song, sizeof(Sample) + (static_cast<size_t>(length) + 3) * 2));
   if (sample == nullptr) return nullptr;
   sample->length = length;
   sample->loop_start = loop_start;
@@ -177,6 +197,7 @@ Sample* make_sample(const RawSample& raw, uint64_t remaining) {
   sample->relative_note = static_cast<int8_t>(h[16]);
   sample->packing = packing;
   sample->loop_type = loop_bits;
+  take_name(sample->name, h + 18, 22);
   return sample;
 }
 
@@ -229,12 +250,19 @@ void decode_sample(Sample* sample) {
   if (sample->loop_type == 2) sample->data[values] = sample->data[values - 1];
 }
 
+// The bytes of data a sample header promises.
+static uint64_t stored_bytes(const RawSample& raw) {
+  const uint32_t length = u32_at(raw.bytes + 0);
+  if (raw.bytes[17] == adpcm_packing) return 16 + (uint64_t{length} + 1) / 2;  // the delta table, two frames a byte
+  return (raw.bytes[14] & 0x10) != 0 ? uint64_t{length >> 1} * 2 : length;
+}
+
 // The data of each of the instrument's samples in order, from their headers.
 int read_sample_data(Instrument* instrument, const RawSample* raw) {
   for (uint32_t k = 0; k < instrument->sample_count; ++k) {
     bool is_16bit = (raw[k].bytes[14] & 0x10) != 0;
     if (raw[k].bytes[17] == adpcm_packing && is_16bit) return fail(LoadFailure::adpcm_16bit);
-    Sample* sample = make_sample(raw[k], source_size - position);
+    Sample* sample = make_sample(raw[k], reach(position + stored_bytes(raw[k])) - position);
     if (sample == nullptr) return fail(LoadFailure::out_of_memory);
     decode_sample(sample);
     instrument->samples[k] = sample;
@@ -259,6 +287,12 @@ int read_instrument_headers(Instrument* instrument, RawSample* raw) {
   normalise_envelope(instrument->volume_envelope, &instrument->volume_point_count, &instrument->volume_type);
   normalise_envelope(instrument->panning_envelope, &instrument->panning_point_count, &instrument->panning_type);
   read_bytes(raw, samples * sample_header_bytes);
+  take_name(instrument->name, head + 4, 22);  // offset 4: the name, 22 bytes
+  promised += u32_at(head) + uint64_t{samples} * sample_header_bytes;
+  for (uint32_t k = 0; k < samples; ++k) {
+    const uint32_t length = u32_at(raw[k].bytes);  // as stored, in bytes
+    promised_data += raw[k].bytes[17] == adpcm_packing ? 16 + (uint64_t{length} + 1) / 2 : length;
+  }
   return 1;
 }
 
@@ -279,11 +313,13 @@ int read_patterns(Module* loaded, uint32_t stored_patterns, uint32_t stored_chan
       read_bytes(head, sizeof head);
       pattern->row_count = static_cast<uint16_t>(head[5] + 1);  // offset 5: rows - 1 (0 length, 4 packing type)
       pattern->packed_size = u16_at(head + 6);                  // offset 6: packed data size
+      promised += sizeof head + pattern->packed_size;
     } else if (p < stored_patterns) {
       uint8_t head[9];
       read_bytes(head, sizeof head);
       pattern->row_count = u16_at(head + 5);    // offset 5: rows (0 length, 4 packing type before)
       pattern->packed_size = u16_at(head + 7);  // offset 7: packed data size
+      promised += sizeof head + pattern->packed_size;
     }
     // A pattern of no rows becomes one empty row and consumes no data.
     bool has_data = pattern->row_count != 0 && pattern->packed_size != 0 && !exhausted();
@@ -315,6 +351,8 @@ int read_current_layout(Module* loaded, uint32_t stored_patterns, uint32_t store
     RawSample raw[instrument_max_samples];
     Instrument* instrument = &loaded->instruments[n];
     if (!read_instrument_headers(instrument, raw) || !read_sample_data(instrument, raw)) return 0;
+    promised += promised_data;  // each instrument's sample data follows its headers
+    promised_data = 0;
   }
   return 1;
 }
@@ -330,16 +368,19 @@ int read_older_layout(Module* loaded, uint32_t stored_patterns, uint32_t stored_
     Instrument* instrument = &loaded->instruments[n];
     if (!read_instrument_headers(instrument, raw)) return 0;
     if (instrument->sample_count == 0) continue;
-    waiting[n] = static_cast<RawSample*>(player_alloc(instrument->sample_count * sizeof(RawSample)));
+    waiting[n] = static_cast<RawSample*>(player_alloc(song, instrument->sample_count * sizeof(RawSample)));
     if (waiting[n] == nullptr) return fail(LoadFailure::out_of_memory);
     std::memcpy(waiting[n], raw, instrument->sample_count * sizeof(RawSample));
   }
   if (!read_patterns(loaded, stored_patterns, stored_channels, short_headers)) return 0;
+  promised += promised_data;  // all sample data after the patterns
   // Every sample gets its block, of no frames where the data is missing.
   for (uint32_t n = 0; n < instrument_top; ++n)
     if (waiting[n] != nullptr && !read_sample_data(&loaded->instruments[n], waiting[n])) return 0;
   return 1;
 }
+
+};
 
 }  // namespace
 
@@ -355,27 +396,31 @@ const char* load_failure_text(LoadFailure failure) {
       "an instrument has more than 16 samples",
       "16-bit sample packed as 4-bit ADPCM",
       "out of memory",
-      "too large to load (a pipe beyond 256 MB)",
+      "too large to load (a stream beyond 256 MB)",
+      "the file cannot be opened",
+      "the file or stream could not be read",
   };
-  static_assert(sizeof texts / sizeof texts[0] == static_cast<size_t>(LoadFailure::too_large) + 1);
+  static_assert(sizeof texts / sizeof texts[0] == static_cast<size_t>(LoadFailure::read) + 1);
   size_t index = static_cast<size_t>(failure);
   return index < sizeof texts / sizeof texts[0] ? texts[index] : "unknown failure";
 }
 
-int module_load(Module* loaded) {
+int Loader::load() {
+  Module* loaded = &song;
   // The file header's first 64 bytes lie under the leading fields: use them first.
   const uint8_t* header = reinterpret_cast<const uint8_t*>(loaded) + module_header_offset;
   take_title(header + 17);                     // offset 17: the module name, 20 bytes
+  take_name(song.tracker, header + 38, 20);    // offset 38: the tracker name, 20 bytes
   uint32_t header_size = u32_at(header + 60);  // offset 60: counted from there to the first pattern (instrument before 1.04)
   uint16_t version = u16_at(header + 58);      // offset 58: the format version
-  module_load_failure = LoadFailure::ok;
+  song.version = version;
+  song.load_failure = LoadFailure::ok;
 
-  // The readers stop at the end, so a seek to the farthest position gives the size.
-  uint64_t here = input_source.source_seek(0, 1);
-  source_size = input_source.source_seek(INT64_MAX, 0);
-  position = source_size;
+  // A source that is not read as a stream tells its size at once; a stream
+  // has its limit instead.
+  const uint64_t here = position;
   if (std::memcmp(header, "Exte", 4) != 0) return fail(LoadFailure::not_xm);
-  if (input_source_too_large || source_size >= largest_source) return fail(LoadFailure::too_large);
+  if (source.too_large || (!source.is_stream && reach(largest_source) >= largest_source)) return fail(LoadFailure::too_large);
   if (here < module_header_bytes) return fail(LoadFailure::short_header);
   if (version < first_version) return fail(LoadFailure::old_version);
   if (loaded->file_channel_count > 255) return fail(LoadFailure::too_many_channels);  // no XM writer goes there
@@ -383,6 +428,7 @@ int module_load(Module* loaded) {
   loaded->channel_count = stored_channels < channel_limit ? static_cast<int32_t>(stored_channels) : channel_limit;
   if (loaded->channel_count == 0) return fail(LoadFailure::no_channels);
   if (!seek_to(60 + uint64_t{header_size})) return fail(LoadFailure::bad_header_size);
+  promised = 60 + uint64_t{header_size};
 
   // Every pattern the orders name gets an entry.
   if (loaded->song_length > 256) loaded->song_length = 256;
@@ -390,16 +436,29 @@ int module_load(Module* loaded) {
   uint32_t pattern_count = stored_patterns;
   for (int i = 0; i < loaded->song_length; ++i)
     if (loaded->order_table[i] + 1u > pattern_count) pattern_count = loaded->order_table[i] + 1u;
+  song.stored_pattern_count = static_cast<uint16_t>(stored_patterns);
   loaded->pattern_count = static_cast<uint16_t>(pattern_count);
 
   uint8_t instrument_top = static_cast<uint8_t>(loaded->instrument_count);  // its low byte
-  char* table = static_cast<char*>(player_alloc(pattern_count * sizeof(Pattern) + instrument_top * sizeof(Instrument)));
+  char* table = static_cast<char*>(player_alloc(song, pattern_count * sizeof(Pattern) + instrument_top * sizeof(Instrument)));
   if (table == nullptr) return fail(LoadFailure::out_of_memory);
   loaded->patterns = reinterpret_cast<Pattern*>(table);
   loaded->instruments = reinterpret_cast<Instrument*>(table + pattern_count * sizeof(Pattern));
 
-  if (version >= current_version) return read_current_layout(loaded, stored_patterns, stored_channels);
-  return read_older_layout(loaded, stored_patterns, stored_channels, version == short_pattern_header_version);
+  const int result = version >= current_version
+                         ? read_current_layout(loaded, stored_patterns, stored_channels)
+                         : read_older_layout(loaded, stored_patterns, stored_channels, version == short_pattern_header_version);
+  if (result == 0) return 0;
+  if (source.failed) return fail(LoadFailure::read);
+  const uint64_t size = reach(promised);
+  song.missing_bytes = promised > size ? promised - size : 0;
+  return 1;
+}
+
+int module_load(Song& song, SourceReader& source) {
+  Loader loader{song, source, module_header_bytes, 0, 0};
+  loader.position = source.kind.source_reach(source, module_header_bytes);
+  return loader.load();
 }
 
 }  // namespace player

@@ -11,44 +11,30 @@
 #include "platform/processor.h"
 
 #include "player/mixer_forms.h"
+#include "player/song.h"
 
 namespace player {
-
-Voice voices[voice_count];
-MixFrame accumulation[mix_frames_max];
 
 namespace {
 
 constexpr uint64_t out_of_reach = uint64_t{1} << 56;  // 2^24 frames, in 2^-32 frame: too far to count
-constexpr uint64_t zero_step_24 = 97391;              // 97391 = 256 / 44100 x 2^24: a 256 Hz step at 24 fraction bits
-constexpr int32_t ramp_length = 128;                  // frames over which a gain change is spread
-constexpr float ramp_divisor = 32640.0f;              // 32640 = 255 x 128: a gain difference per ramp frame
 constexpr float unity = 255.0f;                       // the gain that passes a value unchanged
 
 // Positions and steps are 32.32 fixed point: whole frames above, 2^-32 frames below.
 uint64_t fixed(uint32_t whole, uint32_t fraction) { return (uint64_t{whole} << 32) | fraction; }
 uint32_t whole_frames(uint64_t q) { return static_cast<uint32_t>(q >> 32); }
 
-// The form the frame loops of the current mixer_mix call run in (see Choice below).
-const MixerForm* form_in_use;
 constexpr uint32_t gather_limit = 0x7FFFFFFF;  // positions up to the length must fit a signed 32-bit lane
 
-// gain / 255 for the gains 0..255, divided once at first use; the rare
-// gain outside them is divided where it is needed.
-constexpr int32_t gain_table_size = 256;
-float gain_factors[gain_table_size];
-bool gain_factors_ready;
-
-float gain_factor(int32_t gain) {
-  return static_cast<uint32_t>(gain) < gain_table_size ? gain_factors[gain] : static_cast<float>(gain) / unity;
-}
+// gain / 255, divided once a run.
+float gain_factor(int32_t gain) { return static_cast<float>(gain) / unity; }
 
 // value % limit, without dividing when the value is already below it.
 uint64_t remainder_below(uint64_t value, uint64_t limit) { return value < limit ? value : value % limit; }
 
 // A new ramp whenever the targets moved since the last set-up; none when
 // both sides already stand at their targets.
-void set_up_ramp(Voice* v) {
+void set_up_ramp(const Song& song, Voice* v) {
   if (v->ramp_frames > 0) {
     if (v->target_gain_left == v->seen_gain_left && v->target_gain_right == v->seen_gain_right) return;
   } else if (v->target_gain_left == v->current_gain_left && v->target_gain_right == v->current_gain_right) {
@@ -61,10 +47,10 @@ void set_up_ramp(Voice* v) {
   }
   v->seen_gain_left = v->target_gain_left;
   v->seen_gain_right = v->target_gain_right;
-  v->ramp_step_left = static_cast<float>(v->target_gain_left - v->current_gain_left) / ramp_divisor;
-  v->ramp_step_right = static_cast<float>(v->target_gain_right - v->current_gain_right) / ramp_divisor;
+  v->ramp_step_left = static_cast<float>(v->target_gain_left - v->current_gain_left) / song.ramp_divisor;
+  v->ramp_step_right = static_cast<float>(v->target_gain_right - v->current_gain_right) / song.ramp_divisor;
   bool differs = v->target_gain_left != v->current_gain_left || v->target_gain_right != v->current_gain_right;
-  v->ramp_frames = differs ? ramp_length : 0;
+  v->ramp_frames = differs ? song.ramp_length : 0;
 }
 
 // Ping-pong: reflections at the loop's ends, repeated until the position lies
@@ -119,10 +105,10 @@ struct Walk {
   uint32_t length;
 };
 
-Walk walk_of(const Voice* v) {
+Walk walk_of(const Song& song, const Voice* v) {
   const Sample* s = v->sample;
   const uint64_t step = fixed(v->step_integer, v->step_fraction);
-  const uint64_t step_24 = (step >> 8) != 0 ? step >> 8 : zero_step_24;
+  const uint64_t step_24 = (step >> 8) != 0 ? step >> 8 : song.zero_step_24;
   return {s, step, step_24, std::min(step_24, out_of_reach >> 8), s->loop_start, s->loop_start + s->loop_length,
           s->length};
 }
@@ -235,15 +221,15 @@ void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
 // One sounding voice over the stretch, run after run: first the frames of a
 // ramp, if one runs, then the frames at steady gains. A voice that falls
 // idle on a boundary stops there.
-void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
-  const Walk w = walk_of(v);
+void mix_voice(const Song& song, const MixerForm* form_in_use, Voice* v, MixFrame* first, uint32_t count) {
+  const Walk w = walk_of(song, v);
   // The vector forms index the data with signed 32-bit lanes.
-  const MixerForm* form = w.length < gather_limit ? form_in_use : &mixer_form_scalar;
+  const MixerForm* form = w.length < gather_limit || form_in_use == &mixer_form_silent ? form_in_use : &mixer_form_scalar;
   uint64_t q = fixed(v->position, v->position_fraction);
   MixFrame* out = first;
   uint32_t remaining = count;
   bool sounding = true;
-  set_up_ramp(v);
+  set_up_ramp(song, v);
   if (v->ramp_frames > 0) {
     // Each run of the ramp starts from the whole gains the last one ended on.
     const MixFrame change = {v->ramp_step_left, v->ramp_step_right};
@@ -287,6 +273,30 @@ void mix_voice(Voice* v, MixFrame* first, uint32_t count) {
   v->position_fraction = static_cast<uint32_t>(q);
 }
 
+// The silent form: positions and gains move as in every other form, and
+// nothing is added anywhere.
+uint64_t silent_steady(MixFrame*, uint32_t frames, const Sample*, uint64_t q, uint64_t step, MixFrame*, MixFrame) {
+  return q + step * frames;
+}
+
+uint64_t silent_ramp(MixFrame*, uint32_t frames, const Sample*, uint64_t q, uint64_t step, MixFrame* gains,
+                     MixFrame change) {
+  float left = gains->left;
+  float right = gains->right;
+  for (uint32_t n = 0; n < frames; ++n) {  // added frame by frame, as the ramp loops add them
+    left += change.left;
+    right += change.right;
+  }
+  *gains = {left, right};
+  return q + step * frames;
+}
+
+}  // namespace
+
+const MixerForm mixer_form_silent = {"silent", silent_steady, silent_ramp};
+
+namespace {
+
 // Slowest first.
 const FormCandidate<const MixerForm*> candidates[] = {
     {&mixer_form_scalar, processor_runs_any},
@@ -307,15 +317,17 @@ std::span<const MixerForm* const> mixer_forms() { return Choice::available(); }
 
 void mixer_use_form(const MixerForm* form) { Choice::use(form); }
 
-void mixer_mix(MixFrame* first, int32_t frame_count) {
+void mixer_mix(Song& song, MixFrame* first, int32_t frame_count) {
   if (frame_count <= 0) return;
-  form_in_use = Choice::in_use();
-  if (!gain_factors_ready) {
-    for (int32_t gain = 0; gain < gain_table_size; ++gain) gain_factors[gain] = static_cast<float>(gain) / unity;
-    gain_factors_ready = true;
-  }
-  for (Voice& v : voices)
-    if (v.sample != nullptr) mix_voice(&v, first, static_cast<uint32_t>(frame_count));
+  const MixerForm* form = Choice::in_use();
+  for (Voice& v : song.voices)
+    if (v.sample != nullptr) mix_voice(song, form, &v, first, static_cast<uint32_t>(frame_count));
+}
+
+void mixer_skip(Song& song, int32_t frame_count) {
+  if (frame_count <= 0) return;
+  for (Voice& v : song.voices)
+    if (v.sample != nullptr) mix_voice(song, &mixer_form_silent, &v, song.accumulation, static_cast<uint32_t>(frame_count));
 }
 
 }  // namespace player

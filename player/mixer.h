@@ -31,7 +31,6 @@ struct Voice {
 };
 
 constexpr int voice_count = 64;
-extern Voice voices[voice_count];
 
 // One stereo frame of the accumulation area.
 struct MixFrame {
@@ -39,10 +38,13 @@ struct MixFrame {
   float right;
 };
 constexpr int mix_frames_max = 1024;
-extern MixFrame accumulation[mix_frames_max];
 
-// Adds all 64 voices, in index order, into frame_count (1..1024) frames
-// starting at first.
-void mixer_mix(MixFrame* first, int32_t frame_count);
+struct Song;
+// Adds all 64 voices of the song, in index order, into frame_count
+// (1..1024) frames starting at first.
+void mixer_mix(Song& song, MixFrame* first, int32_t frame_count);
+// Moves the voices on by frame_count frames exactly as mixer_mix would -
+// positions, loops, ramps - adding nothing.
+void mixer_skip(Song& song, int32_t frame_count);
 
 }  // namespace player

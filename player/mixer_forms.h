@@ -40,6 +40,8 @@ inline float mixer_interpolate(const int16_t* data, uint64_t q) {
 
 // Frame by frame: the reference and the form for any processor.
 extern const MixerForm mixer_form_scalar;
+// Adds nothing: only positions and gains move (mixer_skip).
+extern const MixerForm mixer_form_silent;
 #if defined(__x86_64__) || defined(__i386__)
 extern const MixerForm mixer_form_sse2;  // 4 frames a pass
 #endif

@@ -41,6 +41,7 @@ struct Sample {
   int8_t relative_note;
   uint8_t packing;       // 0 delta-coded, 0xAD 4-bit ADPCM
   uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong; 3 passes through as none
+  char name[23];         // as Instrument.name
   int16_t data[];        // signed 16-bit absolute values
 };
 
@@ -73,6 +74,7 @@ struct Instrument {
   uint8_t vibrato_depth;
   uint8_t vibrato_rate;
   uint16_t fadeout;      // twice the file's value, kept to 16 bits
+  char name[23];         // the stored 22 bytes up to a NUL, others than printable ASCII as '?', trailing spaces cut
 };
 // The bits of Instrument.volume_type and panning_type.
 constexpr uint8_t envelope_on = 1;
@@ -130,19 +132,9 @@ static_assert(offsetof(Module, song_length) >= 64);
 static_assert(offsetof(Module, order_table) + 256 - offsetof(Module, song_length) == module_header_bytes - 64);
 static_assert(sizeof(void*) != 4 || (offsetof(Module, song_length) == 64 && sizeof(Module) == 336));
 
-extern Module module;
-extern Sample empty_sample;  // all fields 0; played where a note maps to no sample
-extern char title[21];       // the module title, at most 20 characters, NUL-terminated
+extern const Sample empty_sample;  // all fields 0; played where a note maps to no sample
 
-// The 336 bytes into which the file header is read, over the Module.
-inline char* module_header() { return reinterpret_cast<char*>(&module) + module_header_offset; }
-
-// The player's private heap, created for each playback, destroyed as a whole.
-extern HANDLE player_heap;
-// A zero-filled block from the private heap, or null.
-void* player_alloc(size_t bytes);
-
-// Why the last module_load failed (load_ok after a success).
+// Why a load failed (ok after a success).
 enum class LoadFailure : uint8_t {
   ok,
   not_xm,                // the header does not start with "Exte"
@@ -154,42 +146,10 @@ enum class LoadFailure : uint8_t {
   too_many_samples,      // an instrument with more than 16 samples
   adpcm_16bit,           // 4-bit ADPCM marked as 16-bit
   out_of_memory,         // the private heap could not supply a block
-  too_large,             // larger than the loader reads: a stream beyond 256 MB, a source beyond 2^63 bytes
+  too_large,             // larger than the loader reads: a stream beyond its limit, a source beyond 2^63 bytes
+  open,                  // the file cannot be opened
+  read,                  // the file or stream reported an error
 };
-extern LoadFailure module_load_failure;
 const char* load_failure_text(LoadFailure failure);  // one line, no full stop
-
-// Reads everything after the 336-byte header, which is already in the
-// Module, through the open input source. Non-zero on success, 0 on failure
-// (module_load_failure says why).
-int module_load(Module* loaded);
-
-// The four operations of one kind of input source. Positions and sizes are
-// 64-bit; a source never moves beyond its end, so a seek to the farthest
-// position gives its size.
-struct InputSource {
-  void* (*source_open)(const void* source);           // the value later passed to source_close
-  void (*source_read)(void* destination, uint32_t count);  // a shortfall reads as zeros
-  uint64_t (*source_seek)(int64_t distance, int32_t origin);  // 0 from the start, 1 from here
-  void (*source_close)(void* opened);
-};
-extern InputSource input_source;
-// Set by source_open when the source holds more than it can deliver (a pipe
-// beyond the 256 MB that the file kind reads of it); the loader refuses it.
-extern bool input_source_too_large;
-
-// The memory reader's state, for the resource and memory kinds, and for
-// streams that the file kind has read into memory.
-struct MemoryReader {
-  const uint8_t* base;
-  uint64_t size;
-  uint64_t position;  // never beyond size
-};
-extern MemoryReader memory_reader;
-
-// Selects the kind by mode (0 or below resource, 1 memory block, 2 and above
-// file), sets the read position to 0 and keeps the second argument: the
-// module handle of a resource or the size of a memory block.
-void input_source_select(int32_t mode, uintptr_t second);
 
 }  // namespace player

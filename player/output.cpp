@@ -1,296 +1,120 @@
-// Rendering blocks: the sequencer runs at each tick boundary, the mixer fills
-// the stretches between them, and the block is converted to 16-bit values.
+// The sound device: the song rendered block by block into a looping buffer
+// that the device plays without end, kept ahead of the device by the feeder
+// thread. Starting and stopping go in a fixed order: nothing is used by the
+// feeder thread before it is complete, and nothing it uses is released
+// before the thread has ended.
 #include "player/output.h"
 
-#include <algorithm>
-#include <bit>
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "platform/processor.h"
-
-#include "player/block_conversion.h"
-#include "player/mixer.h"
-#include "player/module.h"
-#include "player/playback.h"
-#include "player/sequencer.h"
-
 namespace player {
-
-alignas(64) int16_t output_buffer[output_block_count * output_block_values];
-WAVEHDR output_header;
-BlockStatus block_status[output_block_count];
-uint32_t render_block_index;
-uint64_t output_frames_rendered;
-std::atomic<uint32_t> played_block{0};
-std::atomic<int32_t> output_divisor{0};
-std::atomic<uint32_t> output_stop{0};
-std::atomic<HWAVEOUT> output_device{nullptr};
-std::atomic<int32_t> output_seek_order{-1};
-BlockPositions block_positions;
-OutputTickHook output_tick_hook;
 
 namespace {
 
 constexpr uint32_t feeder_poll_ms = 5;       // the feeder thread looks again every 5 ms
 constexpr uint32_t block_bytes_shift = 12;   // 4096 bytes a block: byte count >> 12 is the block number
+constexpr DWORD loop_without_end = 0xFFFFFFFFu;  // 2^32 - 1 laps of the buffer: over 50 years at 44,100
 
-// The BPM from the tick length, frames_per_bpm / BPM frames rounded down: exact for
-// every BPM up to 332 (the effect sets 32..255), where the lengths of
-// neighbouring BPMs differ by more than one frame.
-uint32_t song_tempo() {
-  const uint32_t bpm = module.samples_per_tick > 0 ? frames_per_bpm / static_cast<uint32_t>(module.samples_per_tick) : 0;
-  return static_cast<uint32_t>(module.speed) << 16 | std::min<uint32_t>(bpm, 0xFFFF);
+}  // namespace
+
+WAVEFORMATEX output_format(uint32_t rate) {
+  return {WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16, 0};
 }
 
-uint32_t song_position() { return static_cast<uint32_t>(module.order) << 16 | static_cast<uint32_t>(module.row); }
-
-// A seek starts a new row at once: the next tick is the first of row 0 of
-// the order, as after a pattern jump.
-void take_seek() {
-  // Looked at first, so that a block without a seek pays no locked exchange.
-  if (output_seek_order.load(std::memory_order_relaxed) < 0) return;
-  const int32_t order = output_seek_order.exchange(-1, std::memory_order_acquire);
-  if (order < 0) return;
-  module.next_order = order;
-  module.next_row = 0;
-  module.tick = 0;
-  module.pattern_delay = 0;
-  module.tick_samples_left = 0;
-}
-
-// 0x47000000 is 32768.0f. The magnitude bits of a float order like unsigned
-// integers, so limiting them limits |v| to 32768, an infinity or a NaN too,
-// with integer steps only (which vectorize where float comparisons do not).
-constexpr uint32_t magnitude_limit = 0x47000000u;
-constexpr uint32_t sign_bit = 0x80000000u;
-
-// 12582912 = 1.5 x 2^23: adding it to a float below 2^22 in magnitude and
-// taking it away again leaves the float rounded to the nearest integer, ties
-// to even (the default rounding mode). That needs each step rounded to float;
-// where the compiler keeps wider intermediates (x87), lrintf does it instead.
-constexpr float round_bias = 12582912.0f;
-
-int32_t nearest(float limited) {
-  if constexpr (FLT_EVAL_METHOD == 0) {
-    return static_cast<int32_t>((limited + round_bias) - round_bias);
+void output_render_block(Device& device) {
+  Song& song = *device.song;
+  const uint32_t block = device.render_block_index;
+  int16_t* place = device.buffer + block * output_block_values;
+  if (device.fill != nullptr) {
+    device.fill(device, place);
   } else {
-    return static_cast<int32_t>(std::lrintf(limited));
+    song_render_block(song, place, false);
   }
-}
-
-// One accumulated value as output: rounded to the nearest integer with ties
-// to even and clipped to -32768..32767 (limiting |v| to 32768 first changes
-// neither), then x 16 / divisor truncated toward zero.
-template <bool scaled>
-int32_t output_value(float accumulated, int32_t divisor) {
-  uint32_t bits = std::bit_cast<uint32_t>(accumulated);
-  float limited = std::bit_cast<float>(std::min(bits & ~sign_bit, magnitude_limit) | (bits & sign_bit));
-  int32_t value = std::min(nearest(limited), 32767);
-  return scaled ? value * output_full_volume_divisor / divisor : value;
-}
-
-// Converts the accumulation area into one block; returns its level. The
-// sums run in 8 lanes (even lanes left, odd lanes right) so that the loop
-// works on whole vectors.
-template <bool scaled>
-uint32_t convert_block(int16_t* out, int32_t divisor) {
-  constexpr int lanes = 8;
-  const float* accumulated = &accumulation[0].left;
-  uint32_t lane_sums[lanes] = {};
-  for (int i = 0; i < output_block_values; i += lanes) {
-    for (int j = 0; j < lanes; ++j) {
-      int32_t value = output_value<scaled>(accumulated[i + j], divisor);
-      out[i + j] = static_cast<int16_t>(value);
-      lane_sums[j] += static_cast<uint32_t>(value < 0 ? -value : value);
-    }
-  }
-  uint32_t left_sum = lane_sums[0] + lane_sums[2] + lane_sums[4] + lane_sums[6];
-  uint32_t right_sum = lane_sums[1] + lane_sums[3] + lane_sums[5] + lane_sums[7];
-  // The means over 1024 frames, each at most 32768, left in the high 16 bits.
-  return (left_sum / output_block_frames) << 16 | right_sum / output_block_frames;
-}
-
-#if defined(__SSE2__)
-// Four values rounded to the nearest integer, ties to even, by the
-// processor's default conversion. It gives 0x80000000 for every value it
-// cannot hold (|v| >= 2^31, NaN), which clips right only for negative ones:
-// where the sign is clear it becomes 0x7FFFFFFF, so that each value clips to
-// the side its sign says, as limiting |v| to 32768 first would.
-inline __m128i rounded(const float* values) {
-  const __m128 v = _mm_loadu_ps(values);
-  const __m128i r = _mm_cvtps_epi32(v);
-  const __m128i unheld = _mm_cmpeq_epi32(r, _mm_set1_epi32(static_cast<int>(sign_bit)));
-  const __m128i negative = _mm_srai_epi32(_mm_castps_si128(v), 31);
-  return _mm_xor_si128(r, _mm_andnot_si128(negative, unheld));
-}
-
-// The block at full volume, eight values a pass, with the same results as
-// convert_block: packing to 16 bits saturates, which is the clipping; 0 - v
-// in 16 bits read as unsigned is |v|, 32768 too.
-template <bool clearing>
-uint32_t convert_block_sse2(int16_t* out) {
-  float* accumulated = &accumulation[0].left;
-  const __m128i zero = _mm_setzero_si128();
-  __m128i sums = zero;  // lanes: left, right, left, right
-  for (int i = 0; i < output_block_values; i += 8) {
-    __m128i values = _mm_packs_epi32(rounded(accumulated + i), rounded(accumulated + i + 4));
-    if constexpr (clearing) {
-      _mm_storeu_ps(accumulated + i, _mm_setzero_ps());
-      _mm_storeu_ps(accumulated + i + 4, _mm_setzero_ps());
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), values);
-    __m128i magnitudes = _mm_max_epi16(values, _mm_sub_epi16(zero, values));
-    sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_unpacklo_epi16(magnitudes, zero), _mm_unpackhi_epi16(magnitudes, zero)));
-  }
-  alignas(16) uint32_t lane_sums[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lane_sums), sums);
-  return ((lane_sums[0] + lane_sums[2]) / output_block_frames) << 16 | (lane_sums[1] + lane_sums[3]) / output_block_frames;
-}
-#endif
-
-uint32_t convert_block_portable(int16_t* out) { return convert_block<false>(out, output_full_volume_divisor); }
-
-}  // namespace
-
-const BlockConversion block_conversion_portable = {"portable", convert_block_portable, nullptr};
-#if defined(__SSE2__)
-const BlockConversion block_conversion_sse2 = {"sse2", convert_block_sse2<false>, convert_block_sse2<true>};
-#endif
-
-namespace {
-
-// The checks as functions of this file: the mixer's table takes the
-// header's own inline ones, and the Windows linker's combining of the
-// package's objects (ld -r) loses a second file's references to them.
-bool conversion_runs_any() { return true; }
-#if defined(__SSE2__)
-bool conversion_runs_sse2() { return processor_has_sse2(); }
-#endif
-#if defined(__x86_64__)
-bool conversion_runs_avx2() { return processor_has_avx2(); }
-bool conversion_runs_avx512() { return processor_has_avx512(); }
-#endif
-
-// Slowest first.
-const FormCandidate<const BlockConversion*> conversion_candidates[] = {
-    {&block_conversion_portable, conversion_runs_any},
-#if defined(__SSE2__)
-    {&block_conversion_sse2, conversion_runs_sse2},
-#endif
-#if defined(__x86_64__)
-    {&block_conversion_avx2, conversion_runs_avx2},
-    {&block_conversion_avx512, conversion_runs_avx512},
-#endif
-};
-
-using ConversionChoice = FormChoice<conversion_candidates>;
-
-}  // namespace
-
-std::span<const BlockConversion* const> block_conversions() { return ConversionChoice::available(); }
-
-void block_conversion_use(const BlockConversion* form) { ConversionChoice::use(form); }
-
-namespace {
-
-// Converts the accumulation area into `out` and sets block b's level; where
-// the sums are not kept and the form can, it clears the area as it goes.
-void convert_block_into(uint32_t block, int16_t* out, bool sums_kept) {
-  int32_t divisor = output_divisor.load(std::memory_order_relaxed);
-  if (divisor <= 0) divisor = output_full_volume_divisor;  // never set: full volume
-  uint32_t level;
-  const BlockConversion* form = ConversionChoice::in_use();
-  if (divisor != output_full_volume_divisor) {
-    level = convert_block<true>(out, divisor);
-  } else if (!sums_kept && form->convert_clearing != nullptr) {
-    level = form->convert_clearing(out);
-    output_sums_cleared = true;
-  } else {
-    level = form->convert(out);
-  }
-  block_status[block].level.store(level, std::memory_order_release);
-}
-
-}  // namespace
-
-bool output_sums_cleared;
-
-void output_render_block() {
-  output_render_block_into(output_buffer + render_block_index * output_block_values, false);
-}
-
-void output_render_block_into(int16_t* out, bool sums_kept) {
-  const uint32_t block = render_block_index;
-  take_seek();
-  // All bits zero is 0.0f: one memset clears the block's sums, unless the
-  // last block's conversion left them cleared.
-  if (!output_sums_cleared) std::memset(accumulation, 0, sizeof(MixFrame) * output_block_frames);
-  output_sums_cleared = false;
-  block_positions.at_start = song_position();
-  block_positions.tick_count = 0;
-  int32_t done = 0;
-  while (done < output_block_frames) {
-    if (module.tick_samples_left == 0) {
-      int32_t tick_before = module.tick;
-      sequencer_tick(&module);
-      const int32_t mark = std::min(block_positions.tick_count, block_tick_capacity - 1);
-      block_positions.tick_frame[mark] = done;
-      block_positions.tick_position[mark] = song_position();
-      block_positions.tick_count = mark + 1;
-      // Read after the tick, so that a tempo set on this row sets this tick's
-      // length; at least one frame, so that the block always moves on.
-      module.tick_samples_left = std::max(module.samples_per_tick, 1);
-      if (output_tick_hook != nullptr) output_tick_hook(output_frames_rendered, tick_before);
-    }
-    int32_t n = std::min(module.tick_samples_left, output_block_frames - done);
-    mixer_mix(accumulation + done, n);
-    output_frames_rendered += static_cast<uint64_t>(n);
-    module.tick_samples_left -= n;
-    done += n;
-  }
-  module.elapsed_ms = static_cast<uint32_t>(playback_ms_after(output_frames_rendered));
   // Release stores: the queries on other threads read each field alone, and
   // on x86 these are plain moves rather than locked exchanges.
-  block_status[block].end_ms.store(module.elapsed_ms, std::memory_order_release);
-  block_status[block].position.store(song_position(), std::memory_order_release);
-  block_status[block].tempo.store(song_tempo(), std::memory_order_release);
-  convert_block_into(block, out, sums_kept);
-  render_block_index = (block + 1) % output_block_count;
+  BlockStatus& status = device.status[block];
+  status.level.store(song.block_level, std::memory_order_release);
+  status.end_ms.store(song.elapsed_ms, std::memory_order_release);
+  status.position.store(song.block_position, std::memory_order_release);
+  status.tempo.store(song.block_tempo, std::memory_order_release);
+  device.render_block_index = (block + 1) % output_block_count;
 }
 
-uint32_t block_position_at(int32_t frame) {
-  uint32_t position = block_positions.at_start;
-  for (int32_t k = 0; k < block_positions.tick_count && block_positions.tick_frame[k] <= frame; ++k)
-    position = block_positions.tick_position[k];
-  return position;
-}
-
-void output_convert_block(uint32_t block) {
-  output_sums_cleared = false;  // the caller may have put sums of its own there
-  convert_block_into(block, output_buffer + block * output_block_values, true);
-}
-
-DWORD WINAPI output_feeder_thread(LPVOID) {
+DWORD WINAPI output_feeder_thread(LPVOID parameter) {
+  Device& device = *static_cast<Device*>(parameter);
   MMTIME position{};  // a failed query leaves the byte count as it last was
   for (;;) {
     position.wType = TIME_BYTES;
-    waveOutGetPosition(output_device.load(), &position, sizeof position);
+    waveOutGetPosition(device.handle.load(), &position, sizeof position);
     // The block being played: bits 12 to 15 of the byte count, right across
     // its wrap at 2^32, a multiple of the 65,536-byte buffer.
     const uint32_t playing = (position.u.cb >> block_bytes_shift) % output_block_count;
     for (;;) {
       Sleep(feeder_poll_ms);
-      if (output_stop.load() != 0) return 0;
-      if (render_block_index == playing) break;
-      played_block.store((played_block.load() + 1) % output_block_count);
-      output_render_block();
+      if (device.stop.load() != 0) return 0;
+      if (device.render_block_index == playing) break;
+      device.played_block.store((device.played_block.load() + 1) % output_block_count);
+      output_render_block(device);
     }
+  }
+}
+
+bool output_open(Device& device, uint32_t rate) {
+  HWAVEOUT handle = nullptr;
+  const WAVEFORMATEX format = output_format(rate);
+  if (waveOutOpen(&handle, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+  device.handle.store(handle);
+  return true;
+}
+
+bool output_begin(Device& device, Song& song) {
+  device.song = &song;
+  HWAVEOUT handle = device.handle.load();
+
+  device.header = WAVEHDR{};
+  device.header.lpData = reinterpret_cast<LPSTR>(device.buffer);
+  device.header.dwBufferLength = output_buffer_bytes;
+  device.header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+  device.header.dwLoops = loop_without_end;
+  waveOutPrepareHeader(handle, &device.header, sizeof device.header);
+
+  do output_render_block(device);  // the whole buffer, blocks 0 to 15, before the device starts
+  while (device.render_block_index != 0);
+
+  device.stop.store(0);
+  waveOutWrite(handle, &device.header, sizeof device.header);
+
+  DWORD thread_id;
+  device.thread = CreateThread(nullptr, 0, output_feeder_thread, &device, 0, &thread_id);
+  if (device.thread == nullptr) {
+    output_stop(device);
+    return false;
+  }
+  SetThreadPriority(device.thread, THREAD_PRIORITY_TIME_CRITICAL);
+  return true;
+}
+
+void output_stop(Device& device) {
+  if (device.thread != nullptr) {
+    HANDLE thread = device.thread;
+    device.thread = nullptr;
+    device.stop.store(1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  device.played_block.store(0);
+  for (BlockStatus& status : device.status) {
+    status.level.store(0);
+    status.end_ms.store(0);
+    status.position.store(0);
+    status.tempo.store(0);
+    status.end_frame.store(0);
+    status.ended.store(0);
+  }
+  device.render_block_index = 0;
+  if (HWAVEOUT handle = device.handle.load(); handle != nullptr) {
+    waveOutReset(handle);
+    waveOutUnprepareHeader(handle, &device.header, sizeof device.header);
+    waveOutClose(handle);
+    device.handle.store(nullptr);
   }
 }
 

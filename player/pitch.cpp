@@ -3,12 +3,12 @@
 #include <bit>
 #include <cmath>
 
+#include <atomic>
+
 #include "player/channel.h"
-#include "player/player.h"
+#include "player/song.h"
 
 namespace player {
-
-Channel channels[channel_max];
 
 namespace {
 
@@ -45,7 +45,9 @@ double linear_frequency(int64_t n) {
 // those of the tick before, so 2^x is rarely taken while a song plays.
 constexpr int64_t linear_cached_first = -4096;  // period 8704, below the lowest note's 7680 - 64 x 0
 constexpr int64_t linear_cached_count = 12288;  // up to period -3583
-uint32_t linear_cached[linear_cached_count];
+// Shared by every song: a slot is written with the one value it can hold, so
+// relaxed loads and stores (plain moves) suffice between threads.
+std::atomic<uint32_t> linear_cached[linear_cached_count];
 
 uint32_t linear_frequency_limited(int64_t n) {
   const uint64_t slot = static_cast<uint64_t>(n - linear_cached_first);
@@ -53,10 +55,11 @@ uint32_t linear_frequency_limited(int64_t n) {
     const double frequency = linear_frequency(n);
     return frequency < lowest_frequency ? lowest_frequency : static_cast<uint32_t>(frequency);
   }
-  uint32_t& cached = linear_cached[slot];
+  uint32_t cached = linear_cached[slot].load(std::memory_order_relaxed);
   if (cached == 0) {
     const double frequency = linear_frequency(n);
     cached = frequency < lowest_frequency ? lowest_frequency : static_cast<uint32_t>(frequency);
+    linear_cached[slot].store(cached, std::memory_order_relaxed);
   }
   return cached;
 }
@@ -77,10 +80,10 @@ int32_t linear_period(int32_t real_note, const Sample* sample) {
   return linear_base - 64 * real_note - sample->finetune / 2;  // the division rounds toward zero
 }
 
-uint32_t pitch_frequency(int32_t period, int32_t period_offset) {
+uint32_t pitch_frequency(const Module& song, int32_t period, int32_t period_offset) {
   int64_t sum = int64_t{period} + period_offset;
   if (sum == 0) return 0;
-  if (module.flags & module_flag_linear) {
+  if (song.flags & module_flag_linear) {
     // The offset adds to the exponent, so a positive offset raises the pitch
     // here, while in the Amiga table below it lowers it (as the tracker does);
     // the sum above decides silence in both tables.
@@ -90,15 +93,15 @@ uint32_t pitch_frequency(int32_t period, int32_t period_offset) {
   return frequency < lowest_frequency ? lowest_frequency : static_cast<uint32_t>(frequency);
 }
 
-void pitch_set_step(Voice* voice, uint32_t frequency) {
-  voice->step_integer = frequency / PLAYER_FRAME_RATE;
+void pitch_set_step(Voice* voice, uint32_t frequency, uint32_t rate) {
+  voice->step_integer = frequency / rate;
   // << 32: the remainder in units of 2^-32 frame
-  voice->step_fraction = static_cast<uint32_t>((uint64_t{frequency % PLAYER_FRAME_RATE} << 32) / PLAYER_FRAME_RATE);
+  voice->step_fraction = static_cast<uint32_t>((uint64_t{frequency % rate} << 32) / rate);
 }
 
-void pitch_update_step(Voice* voice, int32_t period, int32_t period_offset) {
-  uint32_t frequency = pitch_frequency(period, period_offset);
-  if (frequency != 0) pitch_set_step(voice, frequency);
+void pitch_update_step(const Song& song, Voice* voice, int32_t period, int32_t period_offset) {
+  uint32_t frequency = pitch_frequency(song, period, period_offset);
+  if (frequency != 0) pitch_set_step(voice, frequency, song.rate);
 }
 
 }  // namespace player

@@ -1,32 +1,40 @@
-// What playing on the device and rendering into the caller's buffer share:
-// the set-up of a module and the state of the render.
+// The program-wide player of player.h: one static, program-lifetime song and
+// the device that plays it, and what playing on the device and rendering
+// into the caller's buffer share.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/win32.h"
+#include "player/input_sources.h"
+#include "player/output.h"
 #include "player/player.h"
+#include "player/song.h"
 
 namespace player {
+
+// The song behind the calls of player.h, and its device.
+extern Song program_song;
+extern Device program_device;
+
+// The program-wide song's module and channels under the names the front
+// ends still read them by.
+inline Module& module = program_song;
+inline Channel (&channels)[channel_max] = program_song.channels;
 
 // What the device plays and the render writes: PCM, 2 channels,
 // PLAYER_FRAME_RATE frames a second, 16 bits: 4 bytes a frame.
 constexpr WAVEFORMATEX player_output_format = {WAVE_FORMAT_PCM, 2, PLAYER_FRAME_RATE, PLAYER_FRAME_RATE * 4, 4, 16, 0};
 
-// Song time after a number of frames, in whole milliseconds: 882 frames make
-// 20 ms, taken from the whole count so that no remainder is lost on the way.
+// Song time after a number of frames at PLAYER_FRAME_RATE, in whole
+// milliseconds: 882 frames make 20 ms, taken from the whole count so that no
+// remainder is lost on the way.
 constexpr uint64_t playback_ms_after(uint64_t frames) { return frames * 20 / 882; }
 
-// Called right after each sequencer_tick with the frames rendered before the
-// tick and Module.tick before the call (quintavell-play's tick dump); null in
-// normal play.
-using OutputTickHook = void (*)(uint64_t frames_before, int32_t tick_before);
-extern OutputTickHook output_tick_hook;
-
-// With the input source selected: clears the voices and channels, creates the
-// private heap, loads the module from source and starts its playback fields
-// and the master volume. 0 on failure; player_stop then releases what it took.
-int32_t player_prepare(const void* source);
+// With the input source selected: loads the module from source into the
+// program-wide song and starts its playback fields and the master volume. 0
+// on failure; player_stop then releases what it took.
+int32_t player_prepare(SourceReader& reader, const void* source);
 
 // The order at whose row 0 the next player_prepare starts the song, so that
 // a player starts there before the device's buffer is filled; 0 (the song's
@@ -34,8 +42,8 @@ int32_t player_prepare(const void* source);
 extern int32_t playback_start_order;
 
 // Why the last player_play or player_load failed, for player_get_failure:
-// none after a success; module when the module did not load (and
-// module_load_failure says why).
+// none after a success; module when the module did not load (and the song's
+// load_failure says why).
 enum class PlayFailure : uint8_t { none, device, thread, module };
 extern PlayFailure player_failure;
 

@@ -37,7 +37,7 @@ const Cell& row_cell(const Module& song, const Pattern* pattern, int32_t k) {
 }
 
 void dispatch(const EffectHandler* table, int count, Channel& channel, const Cell& cell, Sample& sample,
-              const Instrument& instrument, Module& song) {
+              const Instrument& instrument, Song& song) {
   if (cell.effect < count && table[cell.effect] != nullptr) table[cell.effect](channel, cell, sample, instrument, song);
 }
 
@@ -73,12 +73,13 @@ const Instrument& channel_instrument(const Module& song, const Channel& channel)
 
 Sample& channel_sample(const Instrument& instrument, const Channel& channel) {
   const uint8_t slot = instrument.sample_map[channel.note_index];
-  if (slot >= instrument_max_samples || instrument.samples[slot] == nullptr) return empty_sample;
+  // The shared empty sample is never written (set finetune skips it).
+  if (slot >= instrument_max_samples || instrument.samples[slot] == nullptr) return const_cast<Sample&>(empty_sample);
   return *instrument.samples[slot];
 }
 
-void sequencer_set_bpm(uint32_t bpm) {
-  module.samples_per_tick = static_cast<int32_t>(frames_per_bpm / (bpm != 0 ? bpm : 1));
+void sequencer_set_bpm(Song& song, uint32_t bpm) {
+  song.samples_per_tick = static_cast<int32_t>(song.tick_numerator / (2 * (bpm != 0 ? bpm : 1)));
 }
 
 void channel_reset_instrument(Channel& channel, const Sample& sample) {
@@ -105,12 +106,12 @@ void channel_reset_instrument(Channel& channel, const Sample& sample) {
   channel.update_flags |= update_volume | update_panning;
 }
 
-void sequencer_process_row(Module* song) {
-  position_jump_mark = false;
-  const Pattern* pattern = current_pattern(*song);
-  for (int32_t k = 0; k < song->channel_count; ++k) {
-    Channel& channel = channels[k];
-    const Cell& cell = row_cell(*song, pattern, k);
+void sequencer_process_row(Song& song) {
+  song.position_jump_mark = false;
+  const Pattern* pattern = current_pattern(song);
+  for (int32_t k = 0; k < song.channel_count; ++k) {
+    Channel& channel = song.channels[k];
+    const Cell& cell = row_cell(song, pattern, k);
     const bool has_note = cell.note >= 1 && cell.note <= note_last;
     // Tone portamento glides to the note: nothing is latched.
     const bool porta_row = cell.effect == effect_tone_porta || cell.effect == effect_tone_porta_slide ||
@@ -119,10 +120,10 @@ void sequencer_process_row(Module* song) {
       if (cell.instrument >= 1 && cell.instrument <= instrument_last) channel.instrument_index = cell.instrument - 1;
       if (has_note) channel.note_index = cell.note - 1;
     }
-    const Instrument& instrument = channel_instrument(*song, channel);
+    const Instrument& instrument = channel_instrument(song, channel);
     Sample& sample = channel_sample(instrument, channel);
 
-    row_entry_state = {channel.period, channel.volume, channel.panning};
+    song.row_entry_state = {channel.period, channel.volume, channel.panning};
     // The last tremolo offset stays in the volume once the tremolo ends.
     if (channel.last_effect == effect_tremolo && cell.effect != effect_tremolo) channel.volume += channel.volume_offset;
     channel.last_effect = cell.effect;
@@ -130,7 +131,7 @@ void sequencer_process_row(Module* song) {
     channel.period_offset = 0;
     channel.update_flags = update_frequency | update_volume;
 
-    if (has_note) note_start(channel, cell, sample, *song, porta_row);
+    if (has_note) note_start(channel, cell, sample, song, porta_row);
     if (cell.instrument != 0) channel_reset_instrument(channel, sample);
     volume_column_row(channel, cell.volume);
     if (cell.note > note_last || cell.effect == effect_key_off) channel.released = 1;
@@ -143,17 +144,17 @@ void sequencer_process_row(Module* song) {
     if (instrument.panning_type & envelope_on) envelope_step(channel, instrument, EnvelopeKind::panning);
     if (channel.released) fadeout_step(channel, instrument);
 
-    dispatch(first_tick_effects, first_tick_effect_count, channel, cell, sample, instrument, *song);
-    channel_update_voice(channel, sample, instrument, *song);
+    dispatch(first_tick_effects, first_tick_effect_count, channel, cell, sample, instrument, song);
+    channel_update_voice(channel, sample, instrument, song);
   }
 }
 
-void sequencer_process_tick(Module* song) {
-  const Pattern* pattern = current_pattern(*song);
-  for (int32_t k = 0; k < song->channel_count; ++k) {
-    Channel& channel = channels[k];
-    const Cell& cell = row_cell(*song, pattern, k);
-    const Instrument& instrument = channel_instrument(*song, channel);
+void sequencer_process_tick(Song& song) {
+  const Pattern* pattern = current_pattern(song);
+  for (int32_t k = 0; k < song.channel_count; ++k) {
+    Channel& channel = song.channels[k];
+    const Cell& cell = row_cell(song, pattern, k);
+    const Instrument& instrument = channel_instrument(song, channel);
     Sample& sample = channel_sample(instrument, channel);
 
     channel.volume_offset = 0;
@@ -166,30 +167,30 @@ void sequencer_process_tick(Module* song) {
       channel.update_flags |= update_volume;
     }
     volume_column_tick(channel, cell.volume);
-    dispatch(later_tick_effects, later_tick_effect_count, channel, cell, sample, instrument, *song);
-    channel_update_voice(channel, sample, instrument, *song);
+    dispatch(later_tick_effects, later_tick_effect_count, channel, cell, sample, instrument, song);
+    channel_update_voice(channel, sample, instrument, song);
   }
 }
 
-void sequencer_tick(Module* song) {
-  if (song->tick == 0) {
-    if (song->next_order >= 0) song->order = song->next_order;
-    if (song->next_row >= 0) song->row = song->next_row;
-    song->next_order = -1;
-    song->next_row = -1;
+void sequencer_tick(Song& song) {
+  if (song.tick == 0) {
+    if (song.next_order >= 0) song.order = song.next_order;
+    if (song.next_row >= 0) song.row = song.next_row;
+    song.next_order = -1;
+    song.next_row = -1;
     // A break names a row of the pattern it goes to; when that pattern is
     // shorter than the row, play starts from the pattern's first row.
-    const int32_t rows = pattern_rows(current_pattern(*song));
-    if (song->row >= rows) song->row = 0;
+    const int32_t rows = pattern_rows(current_pattern(song));
+    if (song.row >= rows) song.row = 0;
     sequencer_process_row(song);
-    next_position(*song, rows);
+    next_position(song, rows);
   } else {
     sequencer_process_tick(song);
   }
-  song->tick += 1;
-  if (song->tick >= song->speed + song->pattern_delay) {
-    song->tick = 0;
-    song->pattern_delay = 0;
+  song.tick += 1;
+  if (song.tick >= song.speed + song.pattern_delay) {
+    song.tick = 0;
+    song.pattern_delay = 0;
   }
 }
 

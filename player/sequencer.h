@@ -7,23 +7,23 @@
 
 #include "player/channel.h"
 #include "player/module.h"
+#include "player/song.h"
 
 namespace player {
 
 // Advances the song by one tick: a row pass on the first tick of a row, a
 // tick pass on the others. Called whenever the frames of a tick are done.
-void sequencer_tick(Module* song);
+void sequencer_tick(Song& song);
 
-// A tick lasts 2.5 / BPM seconds: 110250 / BPM frames at 44,100 a second.
-constexpr uint32_t frames_per_bpm = 110250;
-
-// Sets module.samples_per_tick to frames_per_bpm / BPM (BPM 0 gives
-// frames_per_bpm). Applies from the tick in which it is set.
-void sequencer_set_bpm(uint32_t bpm);
+// A tick lasts 2.5 / BPM seconds: rate x 5 / (2 x BPM) frames rounded down,
+// 110250 / BPM at 44,100 a second.
+// Sets the song's samples_per_tick so (BPM 0 counts as 1). Applies from the
+// tick in which it is set.
+void sequencer_set_bpm(Song& song, uint32_t bpm);
 
 // The per-channel work of the first tick of a row and of the later ticks.
-void sequencer_process_row(Module* song);
-void sequencer_process_tick(Module* song);
+void sequencer_process_row(Song& song);
+void sequencer_process_tick(Song& song);
 
 // Volume, panning, envelopes, fade-out and key-off from the sample's
 // defaults; requests a volume and a panning update.

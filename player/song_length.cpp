@@ -1,9 +1,15 @@
-// The song's length, from the dry run of its position rules.
+// The song's length, from the run of the real sequencer that mixes nothing.
 #include "player/playback.h"
 #include "player/player.h"
 #include "player/song_flow.h"
 
 using namespace player;
+
+const SongFlow* player::song_flow_of_loaded() {
+  if (program_song.heap == nullptr || program_song.patterns == nullptr) return nullptr;
+  if (!program_song.measured) song_measure(program_song);
+  return &program_song.flow;
+}
 
 uint32_t player_song_length_ms() {
   const SongFlow* flow = song_flow_of_loaded();

@@ -4,11 +4,15 @@
 
 #include "player/channel.h"
 #include "player/module.h"
+#include "player/song.h"
 
 namespace player {
 
-void channel_update_voice(Channel& channel, Sample& sample, const Instrument& instrument,
-                          const Module& song);
+void channel_update_voice(Channel& channel, Sample& sample, const Instrument& instrument, Song& song);
+
+// The voice's target gains from its final volume and panning, scaled by
+// the channel volume 0..64 of the player (64 as composed).
+void voice_set_gains(Voice& voice, int32_t channel_volume);
 
 // (volume + offset) x envelope x fade-out x global volume x 255 / 2^35,
 // computed exactly and rounded to nearest, ties to even; 0..128.

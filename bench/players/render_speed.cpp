@@ -26,6 +26,7 @@
 #include "player/block_conversion.h"
 #include "player/mixer_forms.h"
 #include "player/module.h"
+#include "player/playback.h"
 #include "player/player.h"
 
 #if QUINTAVELL_HAVE_PEERS
@@ -41,7 +42,7 @@ constexpr int32_t rate = 44100;
 constexpr double fallback_seconds = 120;  // for a song without an end
 constexpr int chunk_frames = 1024;        // every player renders in pieces of our block size
 
-struct Song {
+struct SongFile {
   std::string name;  // the file name without its extension
   std::vector<uint8_t> bytes;
   double seconds;    // of sound, once through
@@ -58,7 +59,7 @@ int16_t chunk[chunk_frames * 2];
 
 // Loads the song and renders its frames through the calls a program uses;
 // false when it does not load.
-bool render_ours(const Song& song) {
+bool render_ours(const SongFile& song) {
   bool loaded = player_load(song.bytes.data(), song.bytes.size(), PLAYER_FROM_MEMORY) != 0;
   for (int64_t done = 0; loaded && done < song.frames; done += chunk_frames) player_render(chunk, chunk_frames);
   benchmark::DoNotOptimize(chunk);
@@ -69,7 +70,7 @@ bool render_ours(const Song& song) {
 #if QUINTAVELL_HAVE_PEERS
 int16_t* const peer_chunk = chunk;
 
-bool render_xmp(const Song& song) {
+bool render_xmp(const SongFile& song) {
   xmp_context context = xmp_create_context();
   bool loaded = xmp_load_module_from_memory(context, song.bytes.data(), static_cast<long>(song.bytes.size())) == 0;
   if (loaded) {
@@ -85,7 +86,7 @@ bool render_xmp(const Song& song) {
   return loaded;
 }
 
-bool render_openmpt(const Song& song) {
+bool render_openmpt(const SongFile& song) {
   openmpt_module* song_module = openmpt_module_create_from_memory2(song.bytes.data(), song.bytes.size(), nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
   if (song_module == nullptr) return false;
@@ -99,9 +100,9 @@ bool render_openmpt(const Song& song) {
 }
 
 #endif
-using Renderer = bool (*)(const Song&);
+using Renderer = bool (*)(const SongFile&);
 
-void render_song(benchmark::State& state, Renderer render, const Song* song) {
+void render_song(benchmark::State& state, Renderer render, const SongFile* song) {
   for (auto _ : state) {
     if (!render(*song)) {
       state.SkipWithError(("cannot load " + song->name).c_str());
@@ -126,7 +127,7 @@ const Player players[] = {
 #endif
 };
 
-std::vector<Song> songs;
+std::vector<SongFile> songs;
 
 // The forms from the narrowest to the widest vectors; the portable block
 // conversion counts as the scalar form.
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
   }
   songs.reserve(static_cast<size_t>(argc - 1));
   for (int i = 1; i < argc; ++i) {
-    Song song{std::filesystem::path(argv[i]).stem().string(), read_file(argv[i]), 0, 0, 0};
+    SongFile song{std::filesystem::path(argv[i]).stem().string(), read_file(argv[i]), 0, 0, 0};
     if (song.bytes.empty()) {
       std::fprintf(stderr, "bench_players: cannot read %s\n", argv[i]);
       return 1;
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     if (player_load(song.bytes.data(), song.bytes.size(), PLAYER_FROM_MEMORY) != 0) {
       const uint32_t length_ms = player_song_length_ms();
       song.seconds = length_ms > 0 ? length_ms / 1000.0 : fallback_seconds;
-      song.channels = module.channel_count;
+      song.channels = player::program_song.channel_count;
     }
     player_stop();
     int64_t pieces = static_cast<int64_t>(std::ceil(song.seconds * rate / chunk_frames));
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
     songs.push_back(std::move(song));
   }
   for (const Player& player : players)
-    for (const Song& song : songs)
+    for (const SongFile& song : songs)
       benchmark::RegisterBenchmark(("render/" + std::string(player.name) + "/" + song.name).c_str(), render_song,
                                    player.render, &song)
           ->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "player/cli/cli.h"
 #include "player/cli/module_file.h"
 #include "player/module.h"
+#include "player/playback.h"
 #include "player/player.h"
 #include "player/sequencer.h"
 
@@ -37,7 +38,7 @@ std::string cli_song_title() {
 }
 
 int cli_print_info(const CliOptions&, const char* module_path) {
-  if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(module_load_failure));
+  if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(program_song.load_failure));
   ModuleFileFacts facts;
   module_file_facts(module_path, &facts);
   uint32_t samples = 0;

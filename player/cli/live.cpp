@@ -145,13 +145,13 @@ Outcome Live::play(const char* path, uint32_t file, uint32_t files) {
   }
   player_set_volume(volume);
   playback_start_order = options.start_order;  // --start: the buffer is filled from there on
-  module_load_failure = LoadFailure::ok;
+  program_song.load_failure = LoadFailure::ok;
   if (player_play(path, 0, PLAYER_FROM_FILE) == 0) {
-    if (module_load_failure == LoadFailure::ok) {  // no load failed: the device or the thread did
+    if (program_song.load_failure == LoadFailure::ok) {  // no load failed: the device or the thread did
       cli_fail(path, "no sound device could be opened");
       return Outcome::no_device;
     }
-    cli_fail(path, load_failure_text(module_load_failure));
+    cli_fail(path, load_failure_text(program_song.load_failure));
     return Outcome::failed;
   }
   cli_warn_if_truncated(options, path);

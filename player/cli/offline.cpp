@@ -109,7 +109,7 @@ bool cli_parse_size(const char* text, uint64_t* bytes) {
 
 int cli_render_offline(const CliOptions& options, const char* module_path) {
   playback_start_order = options.start_order;  // --start: the render begins there
-  if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(module_load_failure));
+  if (player_load(module_path, 0, PLAYER_FROM_FILE) == 0) return cli_fail(module_path, load_failure_text(program_song.load_failure));
   cli_warn_if_truncated(options, module_path);
   const PlaySpan span = cli_play_span(options);
   if (options.start_order >= sequencer_order_count(module)) {
@@ -145,9 +145,11 @@ int cli_render_offline(const CliOptions& options, const char* module_path) {
     std::fputs(tick_columns, tick_file);
     tick_bytes_left = options.ticks_limit != 0 ? options.ticks_limit : UINT64_MAX;
     tick_limit_reached = false;
-    output_tick_hook = write_tick_lines;
+    program_song.tick_hook = [](void*, const Song&, uint64_t frames_before, int32_t tick_before) {
+      write_tick_lines(frames_before, tick_before);
+    };
     complete = render_frames([](const int16_t*, uint32_t) {});
-    output_tick_hook = nullptr;
+    program_song.tick_hook = nullptr;
   }
   player_stop();
   if (!complete) {  // a signal: nothing is left behind

@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "player/sequencer.h"
 #include "player/song_flow.h"
+#include "tests/support/program_song.h"
 #include "tools/xm_writer/xm_writer.h"
 
 using namespace player;
@@ -182,21 +183,20 @@ FuzzOutcome load_and_play(const uint8_t* data, size_t size, int blocks, bool dry
   // Full volume for three lengths in four, else a volume from the length: both
   // conversions, unscaled and scaled, meet the inputs (the scaled one is the slower).
   player_set_volume(size % 4 == 0 ? static_cast<uint32_t>(size / 4 % volume_steps) : full_volume);
-  input_source_select(PLAYER_FROM_MEMORY, size);
-  FuzzOutcome outcome = {player_prepare(data) != 0, nullptr};
+  input_source_select(test_reader, PLAYER_FROM_MEMORY, size);
+  FuzzOutcome outcome = {player_prepare(test_reader, data) != 0, nullptr};
   ticks_rendered = 0;
   flow = outcome.loaded && dry_run ? song_flow_of_loaded() : nullptr;
   flow_fault = nullptr;
   if (outcome.loaded && dry_run && flow == nullptr) outcome.fault = "no dry run of a loaded module";
-  const OutputTickHook hook = output_tick_hook;
-  output_tick_hook = count_tick;
+  program_song.tick_hook = [](void*, const Song&, uint64_t frames, int32_t tick) { count_tick(frames, tick); };
   for (int b = 0; outcome.loaded && b < blocks && ticks_rendered < render_ticks && outcome.fault == nullptr; ++b) {
     const uint32_t elapsed_before = module.elapsed_ms;
     output_render_block();
     outcome.fault = flow_fault != nullptr ? flow_fault : broken_rule();
     if (outcome.fault == nullptr && module.elapsed_ms < elapsed_before) outcome.fault = "song time running backwards";
   }
-  output_tick_hook = hook;
+  program_song.tick_hook = nullptr;
   player_stop();
   return outcome;
 }

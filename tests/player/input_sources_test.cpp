@@ -140,9 +140,10 @@ TEST_F(LoadTest, SongPaddedBeyondFourGigabytesLoadsAsItself) {
   fs::remove(path);
 }
 
-// A pipe cannot seek: the file kind reads what it carries into memory first,
-// up to 256 MB, and a pipe that carries more is refused as too large.
-TEST_F(LoadTest, PipeIsReadIntoMemoryFirst) {
+// A pipe cannot seek: the file kind reads it as a stream, forward and only
+// as far as the song's own sizes go, so 256 MB of padding behind the song
+// are never read and change nothing.
+TEST_F(LoadTest, PipeIsReadOnlyAsFarAsTheSongGoes) {
   std::signal(SIGPIPE, SIG_IGN);  // the loader closes the long pipe before its writer is done
   const std::vector<uint8_t> bytes = xm_write(song_with_everything());
   ASSERT_EQ(load_bytes(bytes), 1);
@@ -169,13 +170,8 @@ TEST_F(LoadTest, PipeIsReadIntoMemoryFirst) {
     player_heap = HeapCreate(0, 0, 0);
     const int loaded = load_file(path);
     writer.join();
-    if (padding == 0) {
-      ASSERT_EQ(loaded, 1) << load_failure_text(module_load_failure);
-      EXPECT_EQ(loaded_contents(), expected);
-    } else {
-      EXPECT_EQ(loaded, 0);
-      EXPECT_EQ(module_load_failure, LoadFailure::too_large);
-    }
+    ASSERT_EQ(loaded, 1) << load_failure_text(module_load_failure);
+    EXPECT_EQ(loaded_contents(), expected);
   }
   fs::remove(path);
 }
@@ -201,33 +197,35 @@ TEST_F(LoadTest, FileKindBufferReadsAndSeeksLikeMemory) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  input_source_select(2, 0);
-  const InputSource file = input_source;
-  input_source_select(1, bytes.size());
-  const InputSource memory = input_source;
-  void* opened = file.source_open(path.c_str());
-  memory.source_open(bytes.data());
+  static SourceReader file, memory;
+  input_source_select(file, 2, 0);
+  input_source_select(memory, 1, bytes.size());
+  file.kind.source_open(file, path.c_str());
+  memory.kind.source_open(memory, bytes.data());
   const uint32_t counts[] = {1, 5, 241, 4096, 65535, 65536, 65537, 200000};
-  const int64_t distances[] = {-1, -300, -70000, 0, 17, 65536, 400000};
+  const uint64_t targets[] = {0, 1, 300, 70000, 65536, 299999, 400000};
   std::vector<uint8_t> from_file(200000), from_memory(200000);
+  uint64_t position = 0;
   for (int step = 0; step < 2000; ++step) {
     SCOPED_TRACE(step);
     const uint32_t pick = static_cast<uint32_t>(random());
     if (pick % 3 == 0) {
-      const int64_t distance = distances[pick / 3 % 7];
-      const int32_t origin = pick / 21 % 2 ? 1 : 0;
-      const int64_t absolute = origin == 0 ? (distance < 0 ? -distance : distance) : distance;
-      ASSERT_EQ(file.source_seek(absolute, origin), memory.source_seek(absolute, origin));
+      const uint64_t target = targets[pick / 3 % 7];
+      position = file.kind.source_reach(file, target);
+      ASSERT_EQ(position, memory.kind.source_reach(memory, target));
+      file.kind.source_seek(file, position);
+      memory.kind.source_seek(memory, position);
     } else {
       const uint32_t count = counts[pick / 3 % 8];
       std::fill(from_file.begin(), from_file.end(), 0xEE);
-      file.source_read(from_file.data(), count);
-      memory.source_read(from_memory.data(), count);
+      file.kind.source_read(file, from_file.data(), count);
+      memory.kind.source_read(memory, from_memory.data(), count);
       ASSERT_TRUE(std::equal(from_file.begin(), from_file.begin() + count, from_memory.begin()));
-      ASSERT_EQ(file.source_seek(0, 1), memory.source_seek(0, 1));
+      position = file.kind.source_reach(file, position + count);
+      ASSERT_EQ(position, memory.kind.source_reach(memory, position));
     }
   }
-  file.source_close(opened);
+  file.kind.source_close(file);
   fs::remove(path);
 }
 

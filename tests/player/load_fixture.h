@@ -11,17 +11,19 @@
 #include <vector>
 
 #include "player/module.h"
+#include "tests/support/program_song.h"
 #include "tools/xm_writer/xm_writer.h"
 
 using namespace player;
 
 // Opens the source of the given kind, reads the header and loads.
 inline int load_from(const void* source, int32_t mode, uintptr_t second) {
-  input_source_select(mode, second);
-  void* opened = input_source.source_open(source);
-  input_source.source_read(module_header(), module_header_bytes);
-  int result = module_load(&module);
-  input_source.source_close(opened);
+  SourceReader& r = test_reader;
+  input_source_select(r, mode, second);
+  r.kind.source_open(r, source);
+  r.kind.source_read(r, module_header(), module_header_bytes);
+  int result = module_load(program_song, r);
+  r.kind.source_close(r);
   return result;
 }
 

@@ -54,19 +54,22 @@ TEST_F(LoadTest, FailedLoadOnFullHeapReportsMemory) {
 
 TEST_F(LoadTest, MemoryReaderNeverPassesTheEndOfItsBlock) {
   const uint8_t block[6] = {1, 2, 3, 4, 5, 6};
-  input_source_select(1, 4);  // only the first four bytes belong to the source
-  input_source.source_open(block);
+  SourceReader& r = test_reader;
+  input_source_select(r, 1, 4);  // only the first four bytes belong to the source
+  r.kind.source_open(r, block);
   uint8_t got[8];
   std::memset(got, 0xEE, sizeof got);
-  input_source.source_read(got, 3);
-  input_source.source_read(got + 3, 5);  // one byte left: the rest reads as zeros
+  r.kind.source_read(r, got, 3);
+  r.kind.source_read(r, got + 3, 5);  // one byte left: the rest reads as zeros
   EXPECT_EQ(std::vector<uint8_t>(got, got + 8), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0, 0}));
-  EXPECT_EQ(memory_reader.position, 4u);
-  input_source.source_read(got, 2);
+  EXPECT_EQ(r.memory.position, 4u);
+  r.kind.source_read(r, got, 2);
   EXPECT_EQ(got[0], 0);
-  EXPECT_EQ(input_source.source_seek(-10, 1), 0u);
-  EXPECT_EQ(input_source.source_seek(100, 0), 4u);
-  EXPECT_EQ(input_source.source_seek(-1, 1), 3u);
+  EXPECT_EQ(r.kind.source_reach(r, 100), 4u);
+  r.kind.source_seek(r, 100);
+  EXPECT_EQ(r.memory.position, 4u);
+  r.kind.source_seek(r, 3);
+  EXPECT_EQ(r.memory.position, 3u);
 }
 
 TEST_F(LoadTest, FileCutInsideTheLastInstrumentsLoads) {
@@ -150,20 +153,21 @@ TEST_F(LoadTest, PatternOfNoRowsBecomesOneEmptyRow) {
 // What a load costs: reads from the source and heap memory. The source's
 // reads are counted through its table; the heap is given a fixed size.
 int source_reads;
-void (*counted_read)(void*, uint32_t);
-void counting_read(void* destination, uint32_t count) {
+void (*counted_read)(SourceReader&, void*, uint32_t);
+void counting_read(SourceReader& reader, void* destination, uint32_t count) {
   ++source_reads;
-  counted_read(destination, count);
+  counted_read(reader, destination, count);
 }
 
 int load_counting_reads(const std::vector<uint8_t>& bytes) {
-  input_source_select(1, bytes.size());
-  counted_read = input_source.source_read;
-  input_source.source_read = counting_read;
+  SourceReader& r = test_reader;
+  input_source_select(r, 1, bytes.size());
+  counted_read = r.kind.source_read;
+  r.kind.source_read = counting_read;
   source_reads = 0;
-  input_source.source_open(bytes.data());
-  input_source.source_read(module_header(), module_header_bytes);
-  return module_load(&module);
+  r.kind.source_open(r, bytes.data());
+  r.kind.source_read(r, module_header(), module_header_bytes);
+  return module_load(program_song, r);
 }
 
 XmModule older_layout(XmModule m) {

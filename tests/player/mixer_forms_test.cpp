@@ -9,6 +9,7 @@
 
 #include "player/mixer.h"
 #include "player/mixer_forms.h"
+#include "tests/support/program_song.h"
 
 using namespace player;
 
@@ -83,7 +84,7 @@ Snapshot play(const MixerForm* form, uint32_t seed, std::vector<SampleBlock>& sa
   for (int stretch = 0; stretch < 6; ++stretch) {
     uint32_t first = pick(0, 1) ? 0 : pick(0, mix_frames_max - 1);
     uint32_t count = pick(0, 2) == 0 ? mix_frames_max - first : pick(1, std::min(300u, mix_frames_max - first));
-    mixer_mix(accumulation + first, static_cast<int32_t>(count));
+    mixer_mix(program_song, accumulation + first, static_cast<int32_t>(count));
     for (Voice& v : voices)
       if (pick(0, 2) == 0) v.target_gain_left = static_cast<int32_t>(pick(0, 255));
   }
@@ -132,7 +133,7 @@ TEST(MixerForms, BackwardRunNeverReadsBeforeTheData) {
     v.position_fraction = 0x100;
     v.target_gain_left = v.current_gain_left = v.seen_gain_left = 255;
     mixer_use_form(form);
-    mixer_mix(accumulation, 3);
+    mixer_mix(program_song, accumulation, 3);
     EXPECT_EQ(accumulation[0].left, 300.0f) << form->name;
     EXPECT_EQ(accumulation[1].left, 200.0f) << form->name;
     EXPECT_EQ(accumulation[2].left, mixer_interpolate(s->data, 0xFD)) << form->name;  // turned forward at 0.000000FD

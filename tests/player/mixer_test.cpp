@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/mixer.h"
+#include "tests/support/program_song.h"
 
 using namespace player;
 
@@ -62,7 +63,7 @@ class MixerTest : public ::testing::Test {
 
 TEST_F(MixerTest, SampleWithoutLoopPlaysOnceAndIdles) {
   Voice* v = steady(0, sample({100, -200, 300, -400}), 1, one, 255, 51);
-  mixer_mix(accumulation, 6);
+  mixer_mix(program_song, accumulation, 6);
   EXPECT_EQ(lefts(6), (std::vector<float>{100, -200, 300, -400, 0, 0}));
   EXPECT_FLOAT_EQ(accumulation[2].right, 300.0f * 51 / 255);
   EXPECT_EQ(v->sample, nullptr);
@@ -72,7 +73,7 @@ TEST_F(MixerTest, SampleWithoutLoopPlaysOnceAndIdles) {
 
 TEST_F(MixerTest, HalfStepPlaysTwiceAsLong) {
   steady(0, sample({100, 200, 300}), 0, 0x80000000u);
-  mixer_mix(accumulation, 8);
+  mixer_mix(program_song, accumulation, 8);
   EXPECT_EQ(lefts(8), (std::vector<float>{100, 150, 200, 250, 300, 150, 0, 0}));  // the last halfway to the guard 0
 }
 
@@ -82,12 +83,12 @@ TEST_F(MixerTest, PairsAndSingleFramesAgree) {
   for (int i = 0; i < 40; ++i) values.push_back(static_cast<int16_t>(i * i * 7 - 3000));
   Sample* s = sample(values, 1, 5, 30);
   steady(0, s, 1, 0x3456789Au, 200, 17);
-  mixer_mix(accumulation, 9);
+  mixer_mix(program_song, accumulation, 9);
   std::vector<MixFrame> whole(accumulation, accumulation + 9);
   std::memset(accumulation, 0, sizeof accumulation);
   std::memset(voices, 0, sizeof voices);
   steady(0, s, 1, 0x3456789Au, 200, 17);
-  for (int at : {0, 1, 4}) mixer_mix(accumulation + at, at == 0 ? 1 : at == 1 ? 3 : 5);
+  for (int at : {0, 1, 4}) mixer_mix(program_song, accumulation + at, at == 0 ? 1 : at == 1 ? 3 : 5);
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(accumulation[i].left, whole[i].left) << i;
     EXPECT_EQ(accumulation[i].right, whole[i].right) << i;
@@ -117,7 +118,7 @@ TEST_F(MixerTest, RampReachesItsTargetsAfter128Frames) {
     v->target_gain_right = 31;
     int at = 0;
     for (int frames : c.stretches) {
-      mixer_mix(accumulation + at, frames);
+      mixer_mix(program_song, accumulation + at, frames);
       at += frames;
       if (at < 128) {
         // Between runs the current gains are whole numbers on the way.
@@ -142,7 +143,7 @@ TEST_F(MixerTest, RampSetUpWithNothingToChangeRunsNoRamp) {
   v->ramp_frames = 60;  // a ramp in progress ...
   v->seen_gain_left = 20;
   v->ramp_step_left = v->ramp_step_right = 0.5f;  // ... whose targets have since come back to the current gains
-  mixer_mix(accumulation, 10);
+  mixer_mix(program_song, accumulation, 10);
   EXPECT_EQ(v->ramp_frames, 0);
   EXPECT_FLOAT_EQ(accumulation[9].left, 200.0f);
   EXPECT_EQ(v->current_gain_left, 100);
@@ -174,7 +175,7 @@ TEST_F(MixerTest, ForwardLoopPositions) {
                       c.step_fraction);
     v->position = c.position;
     v->position_fraction = c.position_fraction;
-    mixer_mix(accumulation, c.frames);
+    mixer_mix(program_song, accumulation, c.frames);
     EXPECT_EQ(v->position, c.expected_position) << c.what;
     EXPECT_EQ(v->position_fraction, c.expected_fraction) << c.what;
     EXPECT_NE(v->sample, nullptr) << c.what;
@@ -183,7 +184,7 @@ TEST_F(MixerTest, ForwardLoopPositions) {
 
 TEST_F(MixerTest, PingPongReflectsAndTurnsBack) {
   steady(0, sample({10, 20, 30, 40, 50, 60}, 2, 2, 4), 1, one);
-  mixer_mix(accumulation, 18);
+  mixer_mix(program_song, accumulation, 18);
   // Backwards from 5.FFFFFFFF the interpolation lands on the next value up.
   EXPECT_EQ(lefts(18), (std::vector<float>{10, 20, 30, 40, 50, 60, 60, 60, 50, 40, 30, 40, 50, 60, 60, 60, 50, 40}));
   EXPECT_EQ(voices[0].direction, 0u);  // the last frame ended on the loop start: turned forward
@@ -200,7 +201,7 @@ TEST_F(MixerTest, PingPongPositionsStayInTheLoop) {
     Voice* v = steady(0, sample({5, -5, 5, -5, 5, -5}, 2, c.loop_start, c.loop_length), c.step_integer,
                       c.step_fraction);
     for (int stretch = 0; stretch < 50; ++stretch) {
-      mixer_mix(accumulation, 1 + stretch % 7);
+      mixer_mix(program_song, accumulation, 1 + stretch % 7);
       ASSERT_GE(v->position, c.loop_start) << c.loop_length << " " << c.step_integer;
       ASSERT_LT(v->position, c.loop_start + c.loop_length) << c.loop_length << " " << c.step_integer;
     }
@@ -219,15 +220,15 @@ TEST_F(MixerTest, EndsWithoutLoop) {
   type3->loop_type = 3;
   const Case cases[] = {
       {"loop type 3 ends at its loop end", type3, 0, 3},
-      {"the empty sample", &empty_sample, 0, 0},
-      {"the empty sample from an offset", &empty_sample, 40, 0},
+      {"the empty sample", const_cast<Sample*>(&empty_sample), 0, 0},
+      {"the empty sample from an offset", const_cast<Sample*>(&empty_sample), 40, 0},
       {"an offset past the end", sample(values), 6, 0},
   };
   for (const Case& c : cases) {
     std::memset(accumulation, 0, sizeof accumulation);
     Voice* v = steady(0, c.s, 1, one);
     v->position = c.position;
-    mixer_mix(accumulation, 8);
+    mixer_mix(program_song, accumulation, 8);
     std::vector<float> expected(8, 0.0f);
     for (int i = 0; i < c.expected_frames; ++i) expected[i] = 7;
     EXPECT_EQ(lefts(8), expected) << c.what;
@@ -259,7 +260,7 @@ TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
     silent->position = quiet->position = c.position;
     std::vector<MixFrame> area(1024);
     for (int stretch = 0; stretch < 20; ++stretch) {
-      mixer_mix(area.data(), 37 + stretch);
+      mixer_mix(program_song, area.data(), 37 + stretch);
       ASSERT_EQ(silent->sample, quiet->sample) << c.what << ", stretch " << stretch;
       ASSERT_EQ(silent->position, quiet->position) << c.what << ", stretch " << stretch;
       ASSERT_EQ(silent->position_fraction, quiet->position_fraction) << c.what << ", stretch " << stretch;
@@ -267,7 +268,7 @@ TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
     }
     voices[1].sample = nullptr;
     std::memset(accumulation, 0, sizeof accumulation);
-    mixer_mix(accumulation, 1024);
+    mixer_mix(program_song, accumulation, 1024);
     for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f) << c.what;
   }
 }
@@ -275,7 +276,7 @@ TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
 TEST_F(MixerTest, VoicesAddInIndexOrder) {
   Sample* s = sample(std::vector<int16_t>(64, 1000), 1, 0, 64);
   for (int k = 0; k < voice_count; ++k) steady(k, s, 1, one, k == 0 ? 255 : 1, 0);
-  mixer_mix(accumulation, 4);
+  mixer_mix(program_song, accumulation, 4);
   float expected = 1000.0f;
   for (int k = 1; k < voice_count; ++k) expected += 1000.0f * (1.0f / 255.0f);
   EXPECT_FLOAT_EQ(accumulation[3].left, expected);

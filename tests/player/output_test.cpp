@@ -9,6 +9,7 @@
 #include "player/block_conversion.h"
 #include "player/mixer.h"
 #include "player/sequencer.h"
+#include "tests/support/program_song.h"
 #include "tests/player/sound_fixture.h"
 #include "tests/support/alloc_counter.h"
 
@@ -65,8 +66,8 @@ TEST_F(OutputTest, LevelIsTheMeanAbsoluteValueOfEachSide) {
 
 // Loads a module for the renderer, without device or thread.
 void load_module(const std::vector<uint8_t>& bytes) {
-  input_source_select(memory_mode, bytes.size());
-  ASSERT_NE(player_prepare(bytes.data()), 0);
+  input_source_select(test_reader, memory_mode, bytes.size());
+  ASSERT_NE(player_prepare(test_reader, bytes.data()), 0);
 }
 
 TEST_F(OutputTest, SongTimeComesFromAllFramesRenderedSoFar) {
@@ -90,9 +91,9 @@ TEST_F(OutputTest, TicksStartOnExactFramesWhateverTheBlocks) {
     player_stop();
     load_module(bytes);
     tick_frames.clear();
-    output_tick_hook = record_tick;
+    program_song.tick_hook = [](void*, const Song&, uint64_t frames, int32_t tick) { record_tick(frames, tick); };
     for (int b = 0; b < 8; ++b) output_render_block();
-    output_tick_hook = nullptr;
+    program_song.tick_hook = nullptr;
     const uint64_t tick_length = 110250 / bpm;  // 882, 3445, 432 frames
     ASSERT_EQ(tick_frames.size(), (8 * 1024 + tick_length - 1) / tick_length) << "BPM " << bpm;
     for (size_t i = 0; i < tick_frames.size(); ++i) EXPECT_EQ(tick_frames[i], i * tick_length) << "BPM " << bpm;
@@ -166,10 +167,10 @@ TEST(BlockConversion, EveryFormGivesThePortableValuesAndLevel) {
   std::uniform_real_distribution<float> sums(-40000.0f, 40000.0f);
   for (MixFrame& frame : accumulation) frame = {sums(random), sums(random) / 8.0f};
   int16_t expected[output_block_values];
-  const uint32_t expected_level = block_conversion_portable.convert(expected);
+  const uint32_t expected_level = block_conversion_portable.convert(accumulation, expected);
   for (const BlockConversion* form : block_conversions()) {
     int16_t values[output_block_values];
-    EXPECT_EQ(form->convert(values), expected_level) << form->name;
+    EXPECT_EQ(form->convert(accumulation, values), expected_level) << form->name;
     EXPECT_EQ(std::memcmp(values, expected, sizeof values), 0) << form->name;
   }
   // The clearing forms give the same and leave every sum 0.
@@ -178,7 +179,7 @@ TEST(BlockConversion, EveryFormGivesThePortableValuesAndLevel) {
     if (form->convert_clearing == nullptr) continue;
     std::copy(kept.begin(), kept.end(), accumulation);
     int16_t values[output_block_values];
-    EXPECT_EQ(form->convert_clearing(values), expected_level) << form->name;
+    EXPECT_EQ(form->convert_clearing(accumulation, values), expected_level) << form->name;
     EXPECT_EQ(std::memcmp(values, expected, sizeof values), 0) << form->name;
     EXPECT_TRUE(std::all_of(accumulation, accumulation + output_block_frames,
                             [](const MixFrame& f) { return f.left == 0.0f && f.right == 0.0f; }))

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/channel.h"
+#include "tests/support/program_song.h"
 
 using namespace player;
 
@@ -60,9 +61,9 @@ TEST(Pitch, FrequencyAndStep) {
   };
   for (const Case& c : cases) {
     module.flags = c.flags;
-    EXPECT_EQ(pitch_frequency(c.period, c.offset), c.frequency) << c.period << " " << c.offset;
+    EXPECT_EQ(pitch_frequency(program_song, c.period, c.offset), c.frequency) << c.period << " " << c.offset;
     Voice v{};
-    pitch_update_step(&v, c.period, c.offset);
+    pitch_update_step(program_song, &v, c.period, c.offset);
     EXPECT_EQ(v.step_integer, c.step_integer) << c.period;
     EXPECT_EQ(v.step_fraction, c.step_fraction) << c.period;
   }
@@ -74,7 +75,7 @@ TEST(Pitch, ZeroPeriodSumKeepsTheStep) {
     Voice v{};
     v.step_integer = 3;
     v.step_fraction = 77;
-    pitch_update_step(&v, 500, -500);
+    pitch_update_step(program_song, &v, 500, -500);
     EXPECT_EQ(v.step_integer, 3u);
     EXPECT_EQ(v.step_fraction, 77u);
   }
@@ -92,12 +93,12 @@ TEST(Pitch, LinearFrequenciesKeptMatchTheirPower) {
   constexpr int32_t low = -20000, high = 20000;
   for (int32_t period = low; period <= high; ++period) {
     if (period == 0) continue;
-    ASSERT_EQ(pitch_frequency(period, 0), direct(period)) << period;
+    ASSERT_EQ(pitch_frequency(program_song, period, 0), direct(period)) << period;
   }
   for (int32_t period = high; period >= low; --period) {
     if (period == 0) continue;
-    ASSERT_EQ(pitch_frequency(period, 0), direct(period)) << period;
-    ASSERT_EQ(pitch_frequency(period - 7, 7), direct(period - 14)) << period;  // the offset counts against the period
+    ASSERT_EQ(pitch_frequency(program_song, period, 0), direct(period)) << period;
+    ASSERT_EQ(pitch_frequency(program_song, period - 7, 7), direct(period - 14)) << period;  // the offset counts against the period
   }
 }
 

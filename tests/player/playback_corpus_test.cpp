@@ -13,6 +13,7 @@
 #include "player/channel.h"
 #include "player/mixer.h"
 #include "player/module.h"
+#include "tests/support/program_song.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/render_in_memory.h"
 

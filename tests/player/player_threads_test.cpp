@@ -17,6 +17,7 @@
 #include "player/output.h"
 #include "player/playback.h"
 #include "player/player.h"
+#include "tests/support/program_song.h"
 #include "tools/xm_writer/xm_writer.h"
 
 using namespace player;
@@ -49,8 +50,8 @@ std::vector<uint8_t> busy_module() {
 // The first blocks of the module as the block renderer makes them offline.
 std::vector<uint8_t> offline_render(const std::vector<uint8_t>& bytes, int blocks) {
   player_stop();
-  input_source_select(memory_mode, bytes.size());
-  EXPECT_NE(player_prepare(bytes.data()), 0);
+  input_source_select(test_reader, memory_mode, bytes.size());
+  EXPECT_NE(player_prepare(test_reader, bytes.data()), 0);
   std::vector<uint8_t> out;
   for (int b = 0; b < blocks; ++b) {
     const auto* block = reinterpret_cast<const uint8_t*>(output_buffer + render_block_index * output_block_values);

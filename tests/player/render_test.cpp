@@ -5,6 +5,7 @@
 
 #include "platform/testing/threads.h"
 #include "player/playback.h"
+#include "tests/support/program_song.h"
 #include "tests/player/sound_fixture.h"
 
 using namespace player;

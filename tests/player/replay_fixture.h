@@ -12,6 +12,7 @@
 #include "player/effects.h"
 #include "player/mixer.h"
 #include "player/module.h"
+#include "tests/support/program_song.h"
 #include "tests/support/render_in_memory.h"
 #include "tools/xm_writer/xm_writer.h"
 

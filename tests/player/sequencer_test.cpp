@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/sequencer.h"
+#include "tests/support/program_song.h"
 #include "tests/player/replay_fixture.h"
 
 using namespace player;
@@ -29,7 +30,7 @@ TEST_F(Replay, TickLengthFollowsTempo) {
   load();
   const std::pair<uint32_t, int32_t> cases[] = {{125, 882}, {32, 3445}, {255, 432}, {0, 110250}};
   for (const auto& [bpm, frames] : cases) {
-    sequencer_set_bpm(bpm);
+    sequencer_set_bpm(program_song, bpm);
     EXPECT_EQ(module.samples_per_tick, frames) << "BPM " << bpm;
   }
 }

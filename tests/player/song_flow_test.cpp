@@ -8,6 +8,7 @@
 
 #include "player/player.h"
 #include "player/song_flow.h"
+#include "tests/support/program_song.h"
 #include "tests/player/replay_fixture.h"
 
 using namespace player;

@@ -16,6 +16,7 @@
 #include "player/output.h"
 #include "player/playback.h"
 #include "player/player.h"
+#include "tests/support/program_song.h"
 #include "tools/xm_writer/xm_writer.h"
 
 using namespace player;
@@ -38,8 +39,8 @@ constexpr int32_t memory_mode = 1;
 // without device or thread.
 inline std::vector<int16_t> reference_render(const std::vector<uint8_t>& bytes, int blocks) {
   player_stop();
-  input_source_select(memory_mode, bytes.size());
-  EXPECT_NE(player_prepare(bytes.data()), 0);
+  input_source_select(test_reader, memory_mode, bytes.size());
+  EXPECT_NE(player_prepare(test_reader, bytes.data()), 0);
   std::vector<int16_t> values;
   for (int b = 0; b < blocks; ++b) {
     const int16_t* block = output_buffer + render_block_index * output_block_values;

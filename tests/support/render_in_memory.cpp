@@ -23,7 +23,7 @@ void render(int64_t frames, int64_t ticks, std::vector<MixFrame>* out) {
   while (frames > 0) {
     if (module.tick_samples_left == 0) {
       if (ticks == 0) return;
-      sequencer_tick(&module);
+      sequencer_tick(program_song);
       module.tick_samples_left = std::max(module.samples_per_tick, 1);
       ticks -= 1;
     }
@@ -33,7 +33,7 @@ void render(int64_t frames, int64_t ticks, std::vector<MixFrame>* out) {
     }
     const int32_t n = static_cast<int32_t>(
         std::min<int64_t>({module.tick_samples_left, block_frames - block_done, frames}));
-    mixer_mix(block + block_done, n);
+    mixer_mix(program_song, block + block_done, n);
     if (out != nullptr) out->insert(out->end(), block + block_done, block + block_done + n);
     module.tick_samples_left -= n;
     block_done += n;
@@ -48,8 +48,9 @@ bool render_load(const std::vector<uint8_t>& bytes) {
   player_stop();
   block_done = block_frames;
   frames_done = 0;
-  input_source_select(1, bytes.size());  // 1: a memory block of that size
-  return player_prepare(bytes.data()) != 0;
+  static SourceReader reader;
+  input_source_select(reader, 1, bytes.size());  // 1: a memory block of that size
+  return player_prepare(reader, bytes.data()) != 0;
 }
 
 void render_frames(int64_t frames, std::vector<MixFrame>* out) { render(frames, -1, out); }
