@@ -25,6 +25,14 @@ FuzzOutcome fuzz_load(const uint8_t* data, size_t size);
 // against the song's dry run. Such a module must load.
 FuzzOutcome fuzz_sequencer(const uint8_t* data, size_t size);
 
+// Drives the public interface with the bytes: the first 5 choose the rate
+// (7,999 to 192,001 frames a second, one past each end of the range too),
+// passes and rules and how many calls follow (up to 12, 4 bytes each:
+// renders of odd lengths in 16-bit and float, seeks by time and to orders,
+// channel and master volumes, every query); the rest is the module. Each
+// result is held to what the header promises.
+FuzzOutcome fuzz_song(const uint8_t* data, size_t size);
+
 struct FuzzSeed {
   std::string name;
   std::vector<uint8_t> bytes;
@@ -35,3 +43,6 @@ struct FuzzSeed {
 std::vector<FuzzSeed> fuzz_seed_modules();
 // Byte strings for fuzz_sequencer.
 std::vector<FuzzSeed> fuzz_seed_sequencer_inputs();
+// The seed modules behind scripts of every kind of call, at rates across the
+// range: inputs for fuzz_song.
+std::vector<FuzzSeed> fuzz_seed_song_inputs();
