@@ -163,10 +163,13 @@ std::vector<FuzzSeed> fuzz_seed_sequencer_inputs() {
 std::vector<FuzzSeed> fuzz_seed_song_inputs() {
   std::vector<FuzzSeed> seeds;
   const uint32_t rates[] = {44100, 48000, 8000, 192000, 22050};
-  const std::vector<FuzzSeed> modules = fuzz_seed_modules();
-  for (size_t k = 0; k < modules.size(); ++k) {
-    const uint32_t rate = rates[k % std::size(rates)];
-    seeds.push_back({"script_" + std::to_string(rate) + "_" + modules[k].name, song_script(rate, modules[k].bytes)});
+  size_t k = 0;
+  for (const FuzzSeed& module : fuzz_seed_modules()) {
+    // Patterns of 65,535 rows cost the measuring run at opening seconds under
+    // the sanitizers: they seed the loader's targets only.
+    if (module.name.find("pattern") != std::string::npos) continue;
+    const uint32_t rate = rates[k++ % std::size(rates)];
+    seeds.push_back({"script_" + std::to_string(rate) + "_" + module.name, song_script(rate, module.bytes)});
   }
   return seeds;
 }
