@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
   for (const auto& path : paths) {
     SongFile file{path.filename().string(), {}};
     if (read_file(path, file.bytes)) candidates.push_back(std::move(file));
-    else std::printf("stress_render: %s cannot be read; left out\n", path.c_str());
+    else std::printf("stress_render: %s cannot be read; left out\n", path.string().c_str());
   }
   for (int k = 0; k < made; ++k) candidates.push_back({"made_" + std::to_string(k) + ".xm", made_song(k)});
   std::vector<SongFile> files;
