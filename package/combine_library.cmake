@@ -6,19 +6,23 @@
 #
 #   cmake -DLINKER= -DOBJCOPY= -DNM= -DAR= -DHEADER= -DPREFIX= -DOBJECTS= -DARCHIVES= -DGC= -DWORK= -DOUT= -P combine_library.cmake
 #
-# OBJECTS and ARCHIVES are lists separated by |; from the archives only the members that
+# HEADER, OBJECTS and ARCHIVES are lists separated by |; the calls kept are
+# the player_ and qv_ calls the headers declare; from the archives only the members that
 # the objects need are taken. PREFIX is what the system puts before a C name
 # ("_" on 32-bit Windows).
 cmake_policy(VERSION 3.25)
 string(REPLACE "|" ";" OBJECTS "${OBJECTS}")
 string(REPLACE "|" ";" ARCHIVES "${ARCHIVES}")
-file(READ ${HEADER} header)
-string(REGEX MATCHALL "[a-z_0-9]+\\(" calls "${header}")
+string(REPLACE "|" ";" HEADER "${HEADER}")
 set(keep "")
-foreach(call IN LISTS calls)
-  if(call MATCHES "^(player_[a-z_0-9]+)\\($")
-    list(APPEND keep "${PREFIX}${CMAKE_MATCH_1}")
-  endif()
+foreach(header_file IN LISTS HEADER)
+  file(READ ${header_file} header)
+  string(REGEX MATCHALL "[a-z_0-9]+\\(" calls "${header}")
+  foreach(call IN LISTS calls)
+    if(call MATCHES "^((player|qv)_[a-z_0-9]+)\\($")
+      list(APPEND keep "${PREFIX}${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
 endforeach()
 list(REMOVE_DUPLICATES keep)
 list(JOIN keep "\n" keep_text)

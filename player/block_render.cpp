@@ -181,12 +181,8 @@ void convert_block_into(Song& song, int16_t* out, bool sums_kept) {
 
 namespace {
 
-// The BPM from the tick length, rate x 5 / 2 / BPM frames rounded down:
-// exact for every BPM up to 332 at 44,100 (the effect sets 32..255), where
-// the lengths of neighbouring BPMs differ by more than one frame.
 uint32_t tempo_of(const Song& song) {
-  const uint32_t bpm = song.samples_per_tick > 0 ? song.tick_numerator / 2 / static_cast<uint32_t>(song.samples_per_tick) : 0;
-  return static_cast<uint32_t>(song.speed) << 16 | std::min<uint32_t>(bpm, 0xFFFF);
+  return static_cast<uint32_t>(song.speed) << 16 | std::min<uint32_t>(song.bpm, 0xFFFF);
 }
 
 uint32_t song_position(const Song& song) { return static_cast<uint32_t>(song.order) << 16 | static_cast<uint32_t>(song.row); }
@@ -203,6 +199,9 @@ void take_seek(Song& song) {
   song.tick = 0;
   song.pattern_delay = 0;
   song.tick_samples_left = 0;
+  // The pass goes on from there: it ends where the song comes back to a row
+  // it has played since.
+  song_clear_played(song);
 }
 
 // Runs the song over one block: the sequencer at each tick boundary, `mix`

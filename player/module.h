@@ -1,5 +1,5 @@
-// The loaded module: its records, the private heap they live in, and the
-// input sources the loader reads through.
+// The loaded module: its records (which live on the song's private heap,
+// song.h) and why a load fails.
 #pragma once
 
 #include <cstddef>

@@ -13,9 +13,24 @@
 
 namespace player {
 
-// The song behind the calls of player.h, and its device.
-extern Song program_song;
-extern Device program_device;
+// Why the last player_play or player_load failed, for player_get_failure:
+// none after a success; module when the module did not load (and the song's
+// load_failure says why).
+enum class PlayFailure : uint8_t { none, device, thread, module };
+
+// The one static, program-lifetime instance behind the calls of player.h:
+// the song, its device, and the calls' own state.
+struct ProgramPlayer {
+  Song song;
+  Device device;
+  PlayFailure failure;
+  int32_t start_order;  // see playback_start_order
+  bool render_loaded;   // see render_loaded
+};
+extern ProgramPlayer program_player;
+
+inline Song& program_song = program_player.song;
+inline Device& program_device = program_player.device;
 
 // The program-wide song's module and channels under the names the front
 // ends still read them by.
@@ -39,17 +54,13 @@ int32_t player_prepare(SourceReader& reader, const void* source);
 // The order at whose row 0 the next player_prepare starts the song, so that
 // a player starts there before the device's buffer is filled; 0 (the song's
 // start) again after each prepare. An order beyond the song is not taken.
-extern int32_t playback_start_order;
+inline int32_t& playback_start_order = program_player.start_order;
 
-// Why the last player_play or player_load failed, for player_get_failure:
-// none after a success; module when the module did not load (and the song's
-// load_failure says why).
-enum class PlayFailure : uint8_t { none, device, thread, module };
-extern PlayFailure player_failure;
+inline PlayFailure& player_failure = program_player.failure;
 
 // Set by player_load, cleared by player_stop: the module is loaded for
 // rendering into the caller's buffer (and not playing on the device).
-extern bool render_loaded;
+inline bool& render_loaded = program_player.render_loaded;
 
 // Ends rendering into the caller's buffer: forgets the block in hand.
 void render_release();

@@ -12,10 +12,7 @@
 
 using namespace player;
 
-PlayFailure player::player_failure;
-constinit Song player::program_song{};
-constinit Device player::program_device{};
-int32_t player::playback_start_order;
+constinit ProgramPlayer player::program_player{};
 
 namespace {
 

@@ -127,8 +127,8 @@ int32_t player_seek_order(int32_t order);
  * restart position, or running off the last order. Rows repeated by a
  * pattern loop (E6x) and rows held by a pattern delay (EEx) are played time,
  * not an end (a loop that never runs out ends where it first repeats
- * itself). Worked out by a dry run of the song's position rules without
- * sound, which leaves playback undisturbed, once per load. 0 when nothing is
+ * itself). Worked out by a run of the sequencer over a copy of the song
+ * that mixes nothing, which leaves playback undisturbed, once per load. 0 when nothing is
  * loaded or the song has not come back after a day of song time (or 2^20
  * rows, for songs of very short rows). */
 uint32_t player_song_length_ms(void);

@@ -9,8 +9,6 @@
 
 using namespace player;
 
-bool player::render_loaded;
-
 int32_t player_load(const void* source, uintptr_t second, int32_t mode) {
   player_stop();
   player_failure = PlayFailure::none;

@@ -4,10 +4,10 @@
 // block, so that the song is only ever used by one thread at a time.
 #include <atomic>
 #include <cstring>
-#include <new>
 
 #include "player/output.h"
 #include "player/qv_song.h"
+#include "player/record_heap.h"
 #include "quintavell/quintavell.h"
 
 using namespace player;
@@ -47,7 +47,7 @@ qv_device* qv_device_open(qv_song* song, qv_status* status) {
     if (status != nullptr) *status = QV_ERROR_ARGUMENT;
     return nullptr;
   }
-  qv_device* d = new (std::nothrow) qv_device();
+  qv_device* d = record_new<qv_device>();
   if (d == nullptr) {
     if (status != nullptr) *status = QV_ERROR_OUT_OF_MEMORY;
     return nullptr;
@@ -57,12 +57,12 @@ qv_device* qv_device_open(qv_song* song, qv_status* status) {
   d->seek_order.store(-1);
   d->device.fill = fill;
   if (!output_open(d->device, song->song.rate)) {
-    delete d;
+    record_delete(d);
     if (status != nullptr) *status = QV_ERROR_DEVICE;
     return nullptr;
   }
   if (!output_begin(d->device, song->song)) {
-    delete d;
+    record_delete(d);
     if (status != nullptr) *status = QV_ERROR_THREAD;
     return nullptr;
   }
@@ -73,7 +73,7 @@ qv_device* qv_device_open(qv_song* song, qv_status* status) {
 void qv_device_close(qv_device* d) {
   if (d == nullptr) return;
   output_stop(d->device);
-  delete d;
+  record_delete(d);
 }
 
 int qv_device_pause(qv_device* d) {

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "player/input_sources.h"
 #include "player/qv_song.h"
+#include "player/record_heap.h"
 #include "player/sequencer.h"
 #include "player/song.h"
 #include "player/voice_update.h"
@@ -124,18 +124,18 @@ qv_song* open_with(Select select, const void* name, const qv_options* given, qv_
     set_status(status, QV_ERROR_OPTIONS);
     return nullptr;
   }
-  qv_song* s = new (std::nothrow) qv_song();
-  SourceReader* reader = new (std::nothrow) SourceReader();
+  qv_song* s = record_new<qv_song>();
+  SourceReader* reader = record_new<SourceReader>();
   if (s == nullptr || reader == nullptr) {
-    delete s;
-    delete reader;
+    record_delete(s);
+    record_delete(reader);
     set_status(status, QV_ERROR_OUT_OF_MEMORY);
     return nullptr;
   }
   select(*reader);
   Song& song = s->song;
   const bool loaded = song_open(song, *reader, name, options.rate, 0) != 0;
-  delete reader;
+  record_delete(reader);
   if (!loaded) {
     const qv_status failure = status_of(song.load_failure);
     qv_close(s);
@@ -239,7 +239,7 @@ qv_song* qv_open_stream(size_t (*read)(void* user, void* buffer, size_t bytes), 
 void qv_close(qv_song* s) {
   if (s == nullptr) return;
   song_release(s->song);
-  delete s;
+  record_delete(s);
 }
 
 size_t qv_render_s16(qv_song* s, int16_t* out, size_t frames) {
@@ -280,6 +280,7 @@ int qv_seek_order(qv_song* s, int order, int row) {
   const int32_t rows = pattern < s->song.pattern_count ? s->song.patterns[pattern].row_count : 1;
   if (row >= rows) return 0;
   song_seek_order(s->song, order, row);
+  s->song.ended = false;  // a song at its end plays on from there
   s->timeline_from_start = false;
   return 1;
 }

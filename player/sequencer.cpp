@@ -79,7 +79,8 @@ Sample& channel_sample(const Instrument& instrument, const Channel& channel) {
 }
 
 void sequencer_set_bpm(Song& song, uint32_t bpm) {
-  song.samples_per_tick = static_cast<int32_t>(song.tick_numerator / (2 * (bpm != 0 ? bpm : 1)));
+  song.bpm = bpm != 0 ? bpm : 1;
+  song.samples_per_tick = static_cast<int32_t>(song.tick_numerator / (2 * song.bpm));
 }
 
 void channel_reset_instrument(Channel& channel, const Sample& sample) {
@@ -145,7 +146,7 @@ void sequencer_process_row(Song& song) {
     if (channel.released) fadeout_step(channel, instrument);
 
     dispatch(first_tick_effects, first_tick_effect_count, channel, cell, sample, instrument, song);
-    channel_update_voice(channel, sample, instrument, song);
+    if (!song.measuring) channel_update_voice(channel, sample, instrument, song);
   }
 }
 
@@ -184,7 +185,7 @@ void sequencer_tick(Song& song) {
     if (song.row >= rows) song.row = 0;
     sequencer_process_row(song);
     next_position(song, rows);
-  } else {
+  } else if (!song.measuring) {
     sequencer_process_tick(song);
   }
   song.tick += 1;

@@ -80,12 +80,15 @@ namespace player {
 
 namespace {
 
-// The record as new, but for the master volume, which holds across songs.
+// The record as new, but for the master volume and the rate, which hold
+// across songs.
 void empty(Song& song) {
   const int32_t divisor = song.divisor.load(std::memory_order_relaxed);
+  const uint32_t rate = song.rate;
   song.~Song();
   new (&song) Song();
   song.divisor.store(divisor, std::memory_order_relaxed);
+  if (rate != 0) song_set_rate(song, rate);
   song.seek_order.store(-1, std::memory_order_relaxed);
 }
 

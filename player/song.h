@@ -56,7 +56,7 @@ struct Song;
 using SongTickHook = void (*)(void* user, const Song& song, uint64_t frames_before, int32_t tick_before);
 
 // What the song has played in its current pass, to tell where the pass ends
-// (see song_flow.h): a bit for each row played outside every pattern loop,
+// (see SongFlow below): a bit for each row played outside every pattern loop,
 // and the hashes of the loop states of rows played inside one.
 struct PlayedRows {
   uint8_t* bits;        // from the private heap; null when the song keeps no record
@@ -117,7 +117,13 @@ struct Song : Module {
   Voice voices[voice_count];
   std::atomic<int32_t> channel_cut[channel_max];  // 64 less the player's volume 0..64 of each channel: 0 plays it as composed
 
+  // Set only in the copy that song_measure runs: the song's course follows
+  // from the first tick of each row alone (no effect of a later tick moves
+  // the position, the speed or the tempo), and nothing reaches the voices.
+  bool measuring;
+
   // The sequencer's song-wide fields.
+  uint32_t bpm;                // the tempo the tick length follows (BPM 0 counts as 1)
   bool position_jump_mark;     // set by B, cleared at every row pass: a later D keeps B's order
   RowEntryState row_entry_state;
 
@@ -187,7 +193,8 @@ int module_load(Song& song, SourceReader& source);
 // kept. 0 on failure (load_failure says why); song_release then releases
 // what it took.
 int song_open(Song& song, SourceReader& source, const void* name, uint32_t rate, int32_t start_order);
-// Releases the private heap and empties the record (the master volume kept).
+// Releases the private heap and empties the record (the master volume and
+// the rate kept).
 void song_release(Song& song);
 
 // The record of played rows, taken once from the private heap; false when it
@@ -200,11 +207,13 @@ bool song_row_returns(Song& song);
 // Forgets every row played: a new pass starts.
 void song_clear_played(Song& song);
 
-// Runs a copy of the song's sequencer from the start without mixing, for two
-// passes (or up to the limits), and keeps the course in song.flow. The song
-// itself is not touched (the device may be playing it). False when memory
-// for the copy's record of played rows cannot be had (the flow then says the
-// song does not end).
+// Runs a copy of the song through the sequencer from the start without
+// mixing, for two passes (or up to the limits), and keeps the course in
+// song.flow: the row pass of every row's first tick, its effects included,
+// and the tick count of the later ticks. The song
+// itself is not touched (the device may be playing it); the copy lives in
+// heaps of its own, released at the end. False when memory for it cannot be
+// had (the flow then says the song does not end).
 bool song_measure(Song& song);
 
 // Renders the next 1024 frames into `out` (2048 values) and records the

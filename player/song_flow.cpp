@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <new>
 
+#include "player/record_heap.h"
 #include "player/sequencer.h"
 #include "player/song.h"
 #include "player/song_flow.h"
@@ -113,10 +113,11 @@ bool song_measure(Song& song) {
   flow = SongFlow{};
   std::fill(std::begin(flow.order_frames), std::end(flow.order_frames), song_flow_never);
   song.measured = true;
-  // The copy lives on this thread's stack; its record of played rows stays
-  // on the private heap until the song is released.
-  Song copy{};
-  Song* run = &copy;
+  // The copy and its record of played rows live in heaps of their own,
+  // released at the end: the song's own heap is not touched.
+  Song* run = record_new<Song>();
+  if (run == nullptr) return false;
+  run->heap = HeapCreate(0, 0, 0);
   // What the loader set: the records on the heap (shared, never written)
   // and the header fields; the playing fields, which the device's thread
   // may be writing, are not read.
@@ -124,11 +125,11 @@ bool song_measure(Song& song) {
   run->instruments = song.instruments;
   run->channel_count = song.channel_count;
   std::memcpy(&run->song_length, &song.song_length, sizeof(Module) - offsetof(Module, song_length));
-  run->heap = song.heap;
   song_set_rate(*run, song.rate);
-  const bool kept = song_keep_played_rows(*run);
+  const bool kept = run->heap != nullptr && song_keep_played_rows(*run);
   if (kept) {
     song_restart(*run, 0);
+    run->measuring = true;
     const uint64_t limit = song_flow_limit_seconds * song.rate;
     uint64_t frames = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -160,6 +161,8 @@ bool song_measure(Song& song) {
       }
     }
   }
+  if (run->heap != nullptr) HeapDestroy(run->heap);
+  record_delete(run);
   return kept;
 }
 

@@ -282,4 +282,66 @@ TEST_F(MixerTest, VoicesAddInIndexOrder) {
   EXPECT_FLOAT_EQ(accumulation[3].left, expected);
 }
 
+// Skipping moves every voice exactly as mixing does - position, direction,
+// loop turns, the gains and the frames of a running ramp, falling idle - and
+// adds nothing: in stretches of odd lengths, for the kinds of loop and of
+// gain a voice can be in.
+TEST_F(MixerTest, SkippingMovesVoicesAsMixingDoes) {
+  struct Case {
+    const char* what;
+    uint8_t loop_type;
+    uint32_t step_integer, step_fraction;
+    int32_t left, right;  // targets; the voice starts at 0, 0 so that a ramp runs
+  };
+  const Case cases[] = {
+      {"forward loop, ramp up", 1, 1, 0x5E000000u, 200, 90},
+      {"ping-pong, ramp up", 2, 2, 0x10000000u, 255, 255},
+      {"one-shot, falls idle", 0, 1, 0x80000000u, 120, 30},
+      {"forward loop, silent", 1, 0, 0x30000000u, 0, 0},
+      {"ping-pong, backwards fast", 2, 7, 0x01234567u, 17, 240},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> values(300);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16_t>(i * 97 % 2000 - 1000);
+    Sample* s = sample(values, c.loop_type, 40, 200);
+    std::memset(voices, 0, sizeof voices);
+    for (int k : {0, 1}) {
+      Voice* v = steady(k, s, c.step_integer, c.step_fraction, 0, 0);
+      v->target_gain_left = c.left;
+      v->target_gain_right = c.right;
+    }
+    std::vector<MixFrame> area(1024);
+    for (int stretch = 0; stretch < 24; ++stretch) {
+      const int frames = 13 + stretch * 7 % 61;
+      // Voice 0 is mixed and voice 1 skipped, each alone.
+      Voice mixed = voices[0], skipped = voices[1];
+      voices[1].sample = nullptr;
+      mixer_mix(program_song, area.data(), frames);
+      mixed = voices[0];
+      voices[0].sample = nullptr;
+      voices[1] = skipped;
+      std::memset(accumulation, 0, sizeof accumulation);
+      mixer_skip(program_song, frames);
+      skipped = voices[1];
+      for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f) << c.what;
+      SCOPED_TRACE(std::string(c.what) + ", stretch " + std::to_string(stretch));
+      ASSERT_EQ(mixed.sample, skipped.sample);
+      ASSERT_EQ(mixed.position, skipped.position);
+      ASSERT_EQ(mixed.position_fraction, skipped.position_fraction);
+      ASSERT_EQ(mixed.direction, skipped.direction);
+      ASSERT_EQ(mixed.current_gain_left, skipped.current_gain_left);
+      ASSERT_EQ(mixed.current_gain_right, skipped.current_gain_right);
+      ASSERT_EQ(mixed.ramp_frames, skipped.ramp_frames);
+      voices[0] = mixed;
+      voices[0].index = 0;
+      voices[1] = skipped;
+      voices[1].index = 1;
+      // New targets now and then: ramps that the stretches cut.
+      if (stretch % 5 == 4) {
+        voices[0].target_gain_left = voices[1].target_gain_left = (c.left * 3 + 40) % 256;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -36,8 +36,11 @@ done
 # Only the public calls are global: a program may use the player's own
 # names (its records, the stand-in's Windows calls) for things of its own.
 exported=$(nm -g --defined-only --format=posix "$work/prefix/lib/libquintavell_player.a" | awk 'NF > 1 { print $1 }')
-unexpected=$(echo "$exported" | grep -v '^player_' || true)
-[ -z "$unexpected" ] || fail "the library exports names besides the player_ calls: $unexpected"
+unexpected=$(echo "$exported" | grep -v -e '^player_' -e '^qv_' || true)
+[ -z "$unexpected" ] || fail "the library exports names besides the player_ and qv_ calls: $unexpected"
+for call in $(grep -o '\bqv_[a-z_0-9]*(' "$work/prefix/include/quintavell/quintavell.h" | tr -d '(' | sort -u); do
+  echo "$exported" | grep -qx "$call" || fail "the library does not export $call"
+done
 cat > "$work/same_names.c" <<'C'
 #include <quintavell/player.h>
 int module, title, voices, channels, accumulation, output_buffer;

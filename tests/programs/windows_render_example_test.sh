@@ -20,8 +20,8 @@ fail() { echo "Windows render example: $*" >&2; exit 1; }
 cmake --install "$build_win" --prefix "$work/prefix" >/dev/null
 [ -f "$work/prefix/lib/libquintavell_player.a" ] || fail "the library was not installed"
 unexpected=$(i686-w64-mingw32-nm -g --defined-only --format=posix "$work/prefix/lib/libquintavell_player.a" |
-  awk 'NF > 1 { print $1 }' | grep -v '^_player_' || true)
-[ -z "$unexpected" ] || fail "the library exports names besides the player_ calls: $unexpected"
+  awk 'NF > 1 { print $1 }' | grep -v -e '^_player_' -e '^_qv_' || true)
+[ -z "$unexpected" ] || fail "the library exports names besides the player_ and qv_ calls: $unexpected"
 
 cmake -S "$source_dir/examples" -B "$work/find_package" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
       -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-i686.cmake" >/dev/null

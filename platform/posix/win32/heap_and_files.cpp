@@ -88,6 +88,12 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
     return INVALID_HANDLE_VALUE;
   int descriptor = ::open(lpFileName, O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return INVALID_HANDLE_VALUE;
+  // A directory does not open, as on Windows without backup semantics.
+  struct stat status;
+  if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    return INVALID_HANDLE_VALUE;
+  }
   File* file = new (std::nothrow) File(descriptor);
   if (file == nullptr) {
     ::close(descriptor);

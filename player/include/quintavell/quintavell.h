@@ -72,7 +72,8 @@ typedef struct qv_options {
   uint32_t size;   /* sizeof(qv_options) */
   uint32_t rate;   /* output frames a second, 8,000 to 192,000; 0 means 44,100 */
   int32_t passes;  /* how many times the song plays: 0 means 1, -1 for ever */
-  uint32_t rules;  /* QV_RULES_TRACKER (0, the default) or QV_RULES_STRICT */
+  uint32_t rules;  /* QV_RULES_TRACKER (0, the default) or QV_RULES_STRICT; both play by
+                    * the player's own rules until the tracker rules are in */
 } qv_options;
 #define QV_OPTIONS_INIT {sizeof(qv_options), 0, 0, 0}
 
@@ -117,22 +118,31 @@ void qv_set_channel_volume(qv_song* song, int channel, int volume);
 
 /* Afterwards the next frame rendered is exactly frame floor(ms x rate / 1000)
  * of a render from the start, every voice, envelope and position as it would
- * be there: the song is run forward from its start without summing the
- * sound. 1 on success; 0 when ms lies beyond the end of the last pass (the
- * song is then at its end). */
+ * be there: the song is run forward without summing the sound, from the
+ * current point when the target lies ahead of it in a render from the start,
+ * else from the start. Cost: the sequencer's ticks and the moves of every
+ * sounding voice (positions, loops, ramps) over the stretch run, block by
+ * block of 1,024 frames, plus one block rendered in full; less than
+ * rendering the stretch, as nothing is interpolated or summed. The tick hook
+ * is not called for the ticks a seek runs through. 1 on success; 0 when ms
+ * lies beyond the end of the last pass (the song is then at its end). */
 int qv_seek_ms(qv_song* song, uint64_t ms);
 /* Continues at `row` of `order` as a pattern jump would (notes that sound go
- * on, speed and tempo stay); taken with the next frame rendered. 1 on
- * success; 0 when the order or row lies beyond the song. */
+ * on, speed and tempo stay); taken with the next frame rendered. The pass
+ * goes on from there (also after the end of the last pass): it ends where
+ * the song comes back to a row it has played since the seek. 1 on success;
+ * 0 when the order or row lies beyond the song. */
 int qv_seek_order(qv_song* song, int order, int row);
 
 /* Queries. */
 
 /* How long one pass of the song plays, in milliseconds: from its start until
  * it first comes back to an (order, row) it has already played and would go
- * on from there as before. Worked out once, when the song is opened, by
- * running the sequencer without mixing. 0 when the song does not come back
- * within a day of song time. */
+ * on from there as before (rows a pattern loop repeats are played, not an
+ * end, unless the loop comes back in the very state it was in). Worked out
+ * once, when the song is opened, by running the sequencer without mixing.
+ * 0 when the song does not come back within a day of song time or 2^20
+ * rows. */
 uint64_t qv_length_ms(const qv_song* song);
 
 /* The song time at which the first pass first reaches row 0 of `order`, in
@@ -219,12 +229,16 @@ typedef struct qv_channel {
   int32_t level;       /* the size of the channel's last output value, 0..32768 (a meter smooths it) */
   int32_t active;      /* 1 while a sample sounds */
 } qv_channel;
-/* The state of a channel at the last frame rendered; all zero (sample -1)
- * for a channel the song does not have. */
+/* The state of a channel as the song stands after the block (1,024 frames)
+ * that the last frame rendered lies in; all zero (sample -1) for a channel
+ * the song does not have or that has played nothing yet. The level is the
+ * size of the value its voices add at their positions there. */
 void qv_get_channel(const qv_song* song, int channel, qv_channel* state);
 
 /* The tick hook: called after every tick of the sequencer with the state
- * that tick handed to the mixer, for trace dumps and tools. */
+ * that tick handed to the mixer, for trace dumps and tools (not for the ticks
+ * a seek by time runs through). The render calls it on the thread that
+ * renders, before the frames of the tick are mixed. */
 typedef struct qv_tick_channel {
   int32_t period, period_offset, volume, volume_offset, panning;
   int32_t volume_envelope, panning_envelope, fadeout_volume;
