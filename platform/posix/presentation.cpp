@@ -44,7 +44,7 @@ void capture(const uint8_t* pixels, int pitch, int width, int height, PlatformFo
   if (!bitmap_file_save(file, frame.pixels.data(), frame.width, frame.height)) {
     std::fprintf(stderr, "%s: QUINTAVELL_CAPTURE: cannot write %s: %s\n", program_invocation_short_name, file,
                  std::strerror(errno));
-    stand_in_settings().capture_failed = true;
+    output_failed();
   }
 }
 

@@ -25,12 +25,21 @@ struct StandInSettings {
   int escape_after = -1;  // QUINTAVELL_ESCAPE_AFTER; negative: never
   int capture_frame = 0;  // QUINTAVELL_CAPTURE=N:FILE; 0: none
   char capture_file[512] = {};
-  bool capture_failed = false;    // a capture could not be written: the exit status is 1
   bool says_when_silent = false;  // the program says in one line when it runs without sound
   bool keep_presented = false;    // a test run: each presented picture is kept for read-back
 };
 // A bad value of a control ends the program here, with status 2.
 StandInSettings& stand_in_settings();
+
+// ---- run_outcome.cpp (any thread) -------------------------------------------
+// An output the controls asked for (a capture, the wav: device's file) could
+// not be written: the output says so in one line, and the run ends with
+// status 1 instead of 0.
+void output_failed();
+// The status a program ends with, from the one it asked for: 1 instead of 0
+// after a failed output or when the frame to capture was never presented
+// (said in one line here).
+UINT run_exit_status(UINT status);
 
 // ---- kernel.cpp (any thread) -----------------------------------------------
 // Tick count origin: GetTickCount = origin + elapsed ms, the milliseconds

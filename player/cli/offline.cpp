@@ -12,7 +12,7 @@
 #include <string>
 
 #include "player/cli/cli.h"
-#include "player/wav_file.h"
+#include "wav/wav_file.h"
 
 namespace {
 

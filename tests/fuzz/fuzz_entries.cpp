@@ -1,66 +1,53 @@
-// Hostile bytes through the loader and the block renderer, and hostile
-// pattern data, effects and envelopes through well-formed modules.
+// Hostile bytes through the loader and a short play, and hostile pattern
+// data, effects and envelopes through well-formed modules, both on a song
+// record of their own, checked after every block.
 #include "tests/fuzz/fuzz_entries.h"
+
+#include <quintavell/quintavell.h>
 
 #include <algorithm>
 
-#include "player/channel.h"
-#include "player/mixer.h"
-#include "player/module.h"
-#include "player/output.h"
-#include "player/playback.h"
+#include "player/input_sources.h"
 #include "player/player.h"
 #include "player/sequencer.h"
-#include "player/song_flow.h"
-#include "tests/support/program_song.h"
+#include "player/song.h"
 #include "tools/xm_writer/xm_writer.h"
 
 using namespace player;
 
 namespace {
 
-// 6 x 1024 frames, 0.14 s at 44,100 frames a second, or fewer blocks once
-// 256 ticks have passed: enough for the first rows at the common tempos and
-// for every row at the fast ones, at more than ten times the pace of two
-// seconds (at a tick a frame, one block).
+// The sequencer's modules play 6 x 1024 frames, 0.14 s at 44,100 frames a
+// second, or fewer blocks once 256 ticks have passed: enough for the first
+// rows at the common tempos and for every row at the fast ones, at more than
+// ten times the pace of two seconds (at a tick a frame, one block). Arbitrary
+// bytes play one block: what they search is the loader.
 constexpr int render_blocks = 6;
+constexpr int load_blocks = 1;
 constexpr int render_ticks = 256;
-int ticks_rendered;
-const SongFlow* flow;     // the song's dry run, held against the rows the sequencer plays
-const char* flow_fault;
-
-// Each row the sequencer starts within the first pass lies in an order the
-// dry run reached no later; where the first pass ends, the sequencer is at
-// the position the dry run returned to.
-void count_tick(uint64_t frames_before, int32_t tick_before) {
-  ++ticks_rendered;
-  if (flow == nullptr || tick_before != 0 || flow_fault != nullptr) return;
-  if (!flow->ends || frames_before < flow->first_pass_frames) {
-    if (flow->order_frames[module.order] > frames_before) flow_fault = "a row in an order the dry run reached later or never";
-  } else if (frames_before == flow->first_pass_frames &&
-             (module.order != flow->return_order || module.row != flow->return_row)) {
-    flow_fault = "the first pass ends elsewhere than the dry run says";
-  }
-}
-constexpr uint32_t volume_steps = 65;        // volumes 0..64
-constexpr uint32_t full_volume = 64;
+constexpr int volume_steps = 65;  // volumes 0..64
+constexpr int full_volume = 64;
+// The loads play at the highest rate, where a block is the shortest stretch
+// of song time (5.3 ms): the fewest ticks of a block that follows what was
+// loaded, at the fastest tempos 146 in place of 1,024 at 44,100.
+constexpr uint32_t load_rate = QV_MAX_RATE;
 
 // What must hold after every block: the song inside its orders and its
 // pattern, voices inside their samples, volumes inside 0..64.
-const char* broken_rule() {
-  const int32_t orders = std::max(sequencer_order_count(module), 1);
-  if (module.order < 0 || module.order >= orders) return "song order outside the order table";
+const char* broken_rule(const Song& song) {
+  const int32_t orders = std::max(sequencer_order_count(song), 1);
+  if (song.order < 0 || song.order >= orders) return "song order outside the order table";
   // An order naming no pattern (possible only past the song's length) plays one empty row.
-  const uint8_t number = module.order_table[module.order];
-  const int32_t rows = number < module.pattern_count ? module.patterns[number].row_count : 1;
-  if (module.row < 0 || module.row >= rows) return "song row outside its pattern";
-  if (module.global_volume < 0 || module.global_volume > 64) return "global volume outside 0..64";
-  for (const Voice& v : voices) {
+  const uint8_t number = song.order_table[song.order];
+  const int32_t rows = number < song.pattern_count ? song.patterns[number].row_count : 1;
+  if (song.row < 0 || song.row >= rows) return "song row outside its pattern";
+  if (song.global_volume < 0 || song.global_volume > 64) return "global volume outside 0..64";
+  for (const Voice& v : song.voices) {
     if (v.sample != nullptr && v.position > v.sample->length) return "voice past the end of its sample";
     if (v.direction > 1) return "voice direction neither forward nor backward";
   }
-  for (int k = 0; k < module.channel_count; ++k) {
-    const Channel& c = channels[k];
+  for (int k = 0; k < song.channel_count; ++k) {
+    const Channel& c = song.channels[k];
     if (c.volume < 0 || c.volume > 64) return "channel volume outside 0..64";
     if (c.volume_envelope_point < 0 || c.volume_envelope_point >= envelope_max_points ||
         c.panning_envelope_point < 0 || c.panning_envelope_point >= envelope_max_points)
@@ -170,36 +157,54 @@ XmModule module_from(ByteReader& in) {
   return m;
 }
 
-}  // namespace
-
-FuzzOutcome fuzz_load_and_render(const uint8_t* data, size_t size) {
-  player_stop();
-  // Full volume for three lengths in four, else a volume from the length: both
-  // conversions, unscaled and scaled, meet the inputs (the scaled one is the slower).
-  player_set_volume(size % 4 == 0 ? static_cast<uint32_t>(size / 4 % volume_steps) : full_volume);
-  input_source_select(test_reader, PLAYER_FROM_MEMORY, size);
-  FuzzOutcome outcome = {player_prepare(test_reader, data) != 0, nullptr};
-  ticks_rendered = 0;
-  flow = outcome.loaded ? song_flow_of_loaded() : nullptr;
-  flow_fault = nullptr;
-  if (outcome.loaded && flow == nullptr) outcome.fault = "no dry run of a loaded module";
-  program_song.tick_hook = [](void*, const Song&, uint64_t frames, int32_t tick) { count_tick(frames, tick); };
-  for (int b = 0; outcome.loaded && b < render_blocks && ticks_rendered < render_ticks && outcome.fault == nullptr;
-       ++b) {
-    const uint32_t elapsed_before = module.elapsed_ms;
-    output_render_block();
-    outcome.fault = flow_fault != nullptr ? flow_fault : broken_rule();
-    if (outcome.fault == nullptr && module.elapsed_ms < elapsed_before) outcome.fault = "song time running backwards";
+// Loads the bytes on a record of the fuzzers' own at `rate` and, when they
+// load, renders up to `blocks` blocks (fewer after 256 ticks), checking the
+// rules after every block. The song plays one pass, its end told as the
+// public interface tells it. Opening through the public interface would
+// also measure the song's length, a run of up to 2^20 rows that for a song
+// which never ends costs a hundred times its load and play here.
+FuzzOutcome load_and_play(const uint8_t* data, size_t size, uint32_t rate, int blocks) {
+  static Song& song = *new Song();
+  static SourceReader& reader = *new SourceReader();
+  input_source_select(reader, PLAYER_FROM_MEMORY, size);
+  FuzzOutcome outcome = {song_open(song, reader, data, rate, 0) != 0, nullptr};
+  if (!outcome.loaded) {
+    if (song.load_failure == LoadFailure::ok) outcome.fault = "a failed load said ok";
+    song_release(song);
+    return outcome;
   }
-  program_song.tick_hook = nullptr;
-  player_stop();
+  song.passes = 1;
+  song.pass_rule = song_row_returns;
+  if (!song_keep_played_rows(song)) outcome.fault = "no record of played rows for a small song";
+  // Full volume for three lengths in four, else a volume from the length:
+  // both conversions, unscaled and scaled, meet the inputs. The divisors are
+  // those of qv_set_volume: 80 - volume, and for 0 one that silences.
+  const int32_t volume = size % 4 == 0 ? static_cast<int32_t>(size / 4 % volume_steps) : full_volume;
+  song.divisor.store(volume == 0 ? 2147483600 : 80 - volume);
+  int ticks = 0;
+  song.tick_hook = [](void* user, const Song&, uint64_t, int32_t) { ++*static_cast<int*>(user); };
+  song.tick_hook_user = &ticks;
+  static int16_t block[output_block_values];
+  for (int b = 0; b < blocks && ticks < render_ticks && outcome.fault == nullptr; ++b) {
+    const uint64_t frames_before = song.frames_rendered;
+    const size_t frames = song_render_s16(song, block, output_block_frames);
+    outcome.fault = broken_rule(song);
+    if (outcome.fault == nullptr && song.frames_rendered < frames_before) outcome.fault = "song time running backwards";
+    if (outcome.fault == nullptr && frames < output_block_frames && !song.ended) outcome.fault = "a short render before the end";
+    if (frames < output_block_frames) break;
+  }
+  song_release(song);
   return outcome;
 }
+
+}  // namespace
+
+FuzzOutcome fuzz_load(const uint8_t* data, size_t size) { return load_and_play(data, size, load_rate, load_blocks); }
 
 FuzzOutcome fuzz_sequencer(const uint8_t* data, size_t size) {
   ByteReader in = {data, size};
   const std::vector<uint8_t> bytes = xm_write(module_from(in));
-  FuzzOutcome outcome = fuzz_load_and_render(bytes.data(), bytes.size());
+  FuzzOutcome outcome = load_and_play(bytes.data(), bytes.size(), QV_DEFAULT_RATE, render_blocks);
   if (!outcome.loaded) outcome.fault = "a well-formed module did not load";
   return outcome;
 }

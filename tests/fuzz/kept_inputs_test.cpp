@@ -2,6 +2,8 @@
 // corpus/) and every input that once broke them (under inputs/), run again
 // through the fuzzers' own entry functions: each plays clean (built with
 // -DQUINTAVELL_SANITIZE=address,undefined, also without a read outside its data).
+// Inputs that still break the player wait under findings/TARGET/, named after
+// the rule they break, until the fix moves them to inputs/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,27 +43,41 @@ void expect_clean(const std::vector<FuzzSeed>& inputs, Entry entry, bool must_lo
 }
 
 TEST(KeptFuzzInputs, SeedsLoadAndPlayClean) {
-  expect_clean(fuzz_seed_modules(), fuzz_load_and_render, true);
+  expect_clean(fuzz_seed_modules(), fuzz_load, true);
   expect_clean(fuzz_seed_sequencer_inputs(), fuzz_sequencer, true);
+  expect_clean(fuzz_seed_song_inputs(), fuzz_song, true);
 }
 
 TEST(KeptFuzzInputs, CorpusPlaysClean) {
-  expect_clean(kept_inputs("corpus/load"), fuzz_load_and_render, false);
+  expect_clean(kept_inputs("corpus/load"), fuzz_load, false);
   expect_clean(kept_inputs("corpus/sequencer"), fuzz_sequencer, true);
+  expect_clean(kept_inputs("corpus/song"), fuzz_song, false);
 }
 
 TEST(KeptFuzzInputs, InputsThatBrokeThePlayerPlayClean) {
-  expect_clean(kept_inputs("inputs/load"), fuzz_load_and_render, false);
+  expect_clean(kept_inputs("inputs/load"), fuzz_load, false);
   expect_clean(kept_inputs("inputs/sequencer"), fuzz_sequencer, true);
+  expect_clean(kept_inputs("inputs/song"), fuzz_song, false);
 }
 
 // A module cut inside its header does not load; no bytes at all still make a
-// module for the sequencer's entry.
+// module for the sequencer's entry; a script at a rate outside the range
+// opens nothing, and says so with the options' status.
 TEST(KeptFuzzInputs, EntriesTellLoadsApart) {
   const std::vector<uint8_t> bytes = fuzz_seed_modules().front().bytes;
-  EXPECT_FALSE(fuzz_load_and_render(bytes.data(), 100).loaded);
-  EXPECT_TRUE(fuzz_load_and_render(bytes.data(), bytes.size()).loaded);
+  EXPECT_FALSE(fuzz_load(bytes.data(), 100).loaded);
+  EXPECT_TRUE(fuzz_load(bytes.data(), bytes.size()).loaded);
   EXPECT_TRUE(fuzz_sequencer(nullptr, 0).loaded);
+  std::vector<uint8_t> script = fuzz_seed_song_inputs().front().bytes;
+  EXPECT_TRUE(fuzz_song(script.data(), script.size()).loaded);
+  for (const uint32_t code : {0u, 184002u}) {  // 7,999 and 192,001 frames a second
+    script[0] = static_cast<uint8_t>(code);
+    script[1] = static_cast<uint8_t>(code >> 8);
+    script[2] = static_cast<uint8_t>(code >> 16);
+    const FuzzOutcome outcome = fuzz_song(script.data(), script.size());
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_EQ(outcome.fault, nullptr) << outcome.fault;
+  }
 }
 
 }  // namespace

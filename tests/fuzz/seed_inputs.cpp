@@ -103,6 +103,32 @@ XmModule wide_module() {
   return m;
 }
 
+
+// The script ahead of a module for fuzz_song (see fuzz_entries.h): the rate,
+// one pass of the tracker rules, and calls of every kind.
+std::vector<uint8_t> song_script(uint32_t rate, const std::vector<uint8_t>& module) {
+  const uint32_t code = rate - 7999;  // the rate's three bytes: fuzz_song adds 7,999
+  const uint8_t calls[][4] = {
+      {0, 0x3E, 0x90, 0},     // 16-bit render, 1,001 frames
+      {1, 0x22, 0xB0, 0},     // float render, 555 frames
+      {2, 0x40, 0x00, 0},     // seek to a quarter of the song
+      {0, 0x7F, 0xF0, 0},     // 16-bit render, 2,047 frames
+      {4, 1, 0, 0},           // channel 0 muted
+      {5, 48, 0, 0},          // master volume 48
+      {6, 0, 3, 1},           // the queries, cell at pattern 0, row 3, channel 1
+      {7, 1, 0, 0},           // the time of order 1
+      {1, 0x7F, 0xF0, 0},     // float render, 2,047 frames
+      {3, 2, 1, 0},           // order 1, row 0
+      {6, 1, 0, 0},           // the queries again
+  };
+
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
+                                static_cast<uint8_t>(code >> 16), 0, static_cast<uint8_t>(std::size(calls))};
+  for (const auto& call : calls) bytes.insert(bytes.end(), call, call + 4);
+  bytes.insert(bytes.end(), module.begin(), module.end());
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<FuzzSeed> fuzz_seed_modules() {
@@ -130,6 +156,20 @@ std::vector<FuzzSeed> fuzz_seed_sequencer_inputs() {
     std::vector<uint8_t> bytes(256 << k);  // 256, 512, 1024 and 2048 bytes
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
     seeds.push_back({"random_" + std::to_string(bytes.size()), bytes});
+  }
+  return seeds;
+}
+
+std::vector<FuzzSeed> fuzz_seed_song_inputs() {
+  std::vector<FuzzSeed> seeds;
+  const uint32_t rates[] = {44100, 48000, 8000, 192000, 22050};
+  size_t k = 0;
+  for (const FuzzSeed& module : fuzz_seed_modules()) {
+    // Patterns of 65,535 rows cost the measuring run at opening seconds under
+    // the sanitizers: they seed the loader's targets only.
+    if (module.name.find("pattern") != std::string::npos) continue;
+    const uint32_t rate = rates[k++ % std::size(rates)];
+    seeds.push_back({"script_" + std::to_string(rate) + "_" + module.name, song_script(rate, module.bytes)});
   }
   return seeds;
 }

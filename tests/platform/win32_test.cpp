@@ -1,4 +1,4 @@
-// The seam holds: intro/, display/ and player/ reach the system only through
+// The seam holds: intro/, display/, player/ and wav/ reach the system only through
 // platform/win32.h and platform/processor.h, never through a file of the
 // stand-in (platform/posix/) or of its test controls (platform/testing/).
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TEST(Seam, SubsystemsIncludeNoFileOfTheStandIn) {
   std::vector<std::string> crossings;
   int files = 0;
-  for (const char* subsystem : {"intro", "display", "player"}) {
+  for (const char* subsystem : {"intro", "display", "player", "wav"}) {
     for (const fs::directory_entry& entry :
          fs::recursive_directory_iterator(fs::path(QUINTAVELL_SOURCE_DIR) / subsystem)) {
       const std::string extension = entry.path().extension().string();

@@ -71,14 +71,15 @@ TEST(Program, PresentsFramesUntilEscapeAndEndsWithItsStatus) {
   };
   for (const EndingCase& c : cases) {
     SCOPED_TRACE(c.environment);
-    // Frame N is captured when presented; frame N + 1 must not exist.
+    // Frame N is captured when presented; frame N + 1 must not exist, and a
+    // run that would end well ends with 1 for the capture it never made.
     for (const int n : {c.last_frame, c.last_frame + 1}) {
       if (n == 0) continue;
       const std::string path = capture_path("frame" + std::to_string(n));
       std::remove(path.c_str());
       const int status = run_program(std::string(c.environment) +
                                      " QUINTAVELL_CAPTURE=" + std::to_string(n) + ":" + path);
-      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(status, n > c.last_frame && c.status == 0 ? 1 : c.status);
       EXPECT_EQ(exists(path), n <= c.last_frame) << "frame " << n;
       std::remove(path.c_str());
     }

@@ -1,6 +1,5 @@
 // A libFuzzer target around one entry function, FUZZ_ENTRY (given by the
-// build): fuzz_load_and_render for fuzz_load, fuzz_sequencer for
-// fuzz_sequencer. A broken playback rule aborts, which the fuzzer reports
+// build): fuzz_load, fuzz_sequencer or fuzz_song, as the target is named. A broken playback rule aborts, which the fuzzer reports
 // like a crash and keeps the input.
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,9 @@
-// fuzz_seed_corpus LOAD_DIR SEQUENCER_DIR [XM_DIR]
+// fuzz_seed_corpus LOAD_DIR SEQUENCER_DIR SONG_DIR [XM_DIR]
 //
-// Writes the seed corpora of the two fuzz targets: the XM writer's seed
+// Writes the seed corpora of the three fuzz targets: the XM writer's seed
 // modules and every .xm file of XM_DIR into LOAD_DIR, the sequencer's seed
-// byte strings into SEQUENCER_DIR. Exit status 0, or 1 when a file cannot
+// byte strings into SEQUENCER_DIR, the seed modules behind scripts of calls
+// into SONG_DIR. Exit status 0, or 1 when a file cannot
 // be read or written.
 #include <cstdio>
 #include <filesystem>
@@ -28,17 +29,18 @@ bool write_all(const std::filesystem::path& dir, const std::vector<FuzzSeed>& se
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: fuzz_seed_corpus LOAD_DIR SEQUENCER_DIR [XM_DIR]\n");
+  if (argc < 4 || argc > 5) {
+    std::fprintf(stderr, "usage: fuzz_seed_corpus LOAD_DIR SEQUENCER_DIR SONG_DIR [XM_DIR]\n");
     return 1;
   }
-  const std::filesystem::path load_dir = argv[1], sequencer_dir = argv[2];
+  const std::filesystem::path load_dir = argv[1], sequencer_dir = argv[2], song_dir = argv[3];
   std::error_code error;
-  std::filesystem::create_directories(load_dir, error);
-  std::filesystem::create_directories(sequencer_dir, error);
-  if (!write_all(load_dir, fuzz_seed_modules()) || !write_all(sequencer_dir, fuzz_seed_sequencer_inputs())) return 1;
-  if (argc == 4) {
-    for (const auto& entry : std::filesystem::directory_iterator(argv[3], error)) {
+  for (const auto& dir : {load_dir, sequencer_dir, song_dir}) std::filesystem::create_directories(dir, error);
+  if (!write_all(load_dir, fuzz_seed_modules()) || !write_all(sequencer_dir, fuzz_seed_sequencer_inputs()) ||
+      !write_all(song_dir, fuzz_seed_song_inputs()))
+    return 1;
+  if (argc == 5) {
+    for (const auto& entry : std::filesystem::directory_iterator(argv[4], error)) {
       if (entry.path().extension() != ".xm") continue;
       std::filesystem::copy_file(entry.path(), load_dir / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing, error);
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
       }
     }
     if (error) {
-      std::fprintf(stderr, "fuzz_seed_corpus: %s: %s\n", argv[3], error.message().c_str());
+      std::fprintf(stderr, "fuzz_seed_corpus: %s: %s\n", argv[4], error.message().c_str());
       return 1;
     }
   }

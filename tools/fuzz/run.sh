@@ -3,12 +3,12 @@
 #
 # Builds the fuzz targets when needed (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-fuzz or $QUINTAVELL_FUZZ_BUILD) and runs
-# fuzz_load and fuzz_sequencer for SECONDS each (60 unless given), from a
+# fuzz_load, fuzz_sequencer and fuzz_song for SECONDS each (60 unless given), from a
 # fixed seed (-seed=1), each starting from its seed corpus, the corpus and
 # the crash inputs kept under tests/fuzz/corpus/TARGET/ and
 # tests/fuzz/inputs/TARGET/, and the corpus of earlier runs. Prints the executions and the time of each; an input that
 # crashes is kept under BUILD/fuzz-work/crashes/TARGET/. Exit status 0 when
-# neither target found a crash, 1 otherwise.
+# no target found a crash, 1 otherwise.
 set -eu
 
 seconds=${1:-60}
@@ -22,14 +22,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DQUINTAVELL_FUZZ=ON -DQUINTAVELL_SANITIZE=address,undefined \
     -DBUILD_TESTING=OFF -DQUINTAVELL_BENCH=OFF
 fi
-cmake --build "$build" --target fuzz_load fuzz_sequencer fuzz_seed_corpus
+cmake --build "$build" --target fuzz_load fuzz_sequencer fuzz_song fuzz_seed_corpus
 
 # The modules of the test corpus join the seeds.
-"$build/tools/fuzz/fuzz_seed_corpus" "$work/seeds/load" "$work/seeds/sequencer" "$root/tests/data/xm"
+"$build/tools/fuzz/fuzz_seed_corpus" "$work/seeds/load" "$work/seeds/sequencer" "$work/seeds/song" "$root/tests/data/xm"
 
 status=0
 summary=""
-for target in load sequencer; do
+for target in load sequencer song; do
   mkdir -p "$work/corpus/$target" "$work/crashes/$target"
   corpus=$root/tests/fuzz/corpus/$target
   [ -d "$corpus" ] || corpus=""
@@ -38,9 +38,14 @@ for target in load sequencer; do
   log=$work/fuzz_$target.log
   start=$(date +%s)
   # The fuzzers look for cost as well as crashes: an input that loads and
-  # plays its 0.14 s for longer than 2 s (sanitizers included), or a process
-  # that grows beyond 512 MB, is a finding.
-  if "$build/tools/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 \
+  # plays its short stretch for longer than 2 s (sanitizers included), or a
+  # process that grows beyond 512 MB, is a finding. fuzz_song opens through
+  # the public interface, which measures the song's length first: a run of up
+  # to 2^20 rows, about 5 s under the sanitizers for a song that never ends,
+  # so its inputs have 10 s.
+  timeout=2
+  [ "$target" = song ] && timeout=10
+  if "$build/tools/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=$timeout -rss_limit_mb=512 \
       -print_final_stats=1 -artifact_prefix="$work/crashes/$target/" \
       "$work/corpus/$target" "$work/seeds/$target" ${corpus:+"$corpus"} ${kept:+"$kept"} >"$log" 2>&1; then
     result="no crash"

@@ -13,5 +13,5 @@ int main() {
   settings.says_when_silent = true;  // the intro runs on without sound
   char empty[] = "";
   const int status = WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
-  return status == 0 && settings.capture_failed ? 1 : status;
+  return static_cast<int>(run_exit_status(static_cast<UINT>(status)));
 }

@@ -1,6 +1,10 @@
 // The back ends without a sound card, "null" and "wav:FILE": the device takes
 // its bytes in real time; "null" drops them, "wav" writes them (only what was
-// played, no silence) to a WAV file that is complete at close.
+// played, no silence) to a WAV file that is complete at close. A file that
+// cannot be created, or a write that fails (a full file system), is said in
+// one line when it happens and makes the run's exit status 1; after a failed
+// write the device plays on without the file, whose header then counts what
+// it holds.
 //
 // No clock ticks for every few frames: every waveOut call first takes what
 // real time has played since the last one, so the position a program reads is
@@ -10,13 +14,18 @@
 // that calls rarely is not taken for a stalled one (below): a looping header
 // that plays on for hours costs five wake-ups a second.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
-#include "player/wav_file.h"
 #include "platform/posix/sound/device.h"
+#include "platform/posix/stand_in.h"
+#include "wav/wav_file.h"
 
 namespace {
 
@@ -41,12 +50,27 @@ struct ClockedDevice {
   std::thread timer;
   bool stopping = false;
   WavFile wav;  // "wav" only: the file is open
+  std::string wav_path;
+  bool wav_failure_said = false;
   Clock::time_point start;
   Clock::time_point last_call;
   uint64_t frames_done = 0;  // frames of real time the device has accounted for since start
 };
 
 ClockedDevice* state_of(SoundDevice* device) { return static_cast<ClockedDevice*>(device->backend_state); }
+
+void say_wav_failure(const char* path, int error) {
+  std::fprintf(stderr, "%s: QUINTAVELL_AUDIO: cannot write %s: %s\n", program_invocation_short_name, path,
+               std::strerror(error));
+  stand_in::output_failed();
+}
+
+// The first failed write of the file is said once.
+void check_wav(ClockedDevice* state) {
+  if (!state->wav.failed || state->wav_failure_said) return;
+  state->wav_failure_said = true;
+  say_wav_failure(state->wav_path.c_str(), state->wav.error);
+}
 
 // The whole frames that play in a stretch of time.
 uint64_t frames_in(Clock::duration time, uint64_t rate) {
@@ -70,7 +94,10 @@ void take_played(SoundDevice* device, ClockedDevice* state) {
   while (left > 0) {
     const uint32_t asked = static_cast<uint32_t>(std::min<uint64_t>(left, chunk_bytes / frame_bytes * frame_bytes));
     const uint32_t taken = sound_device_pull(device, chunk, asked);
-    if (state->wav.file != nullptr && taken > 0) wav_file_append(&state->wav, chunk, taken);
+    if (state->wav.file != nullptr && taken > 0) {
+      wav_file_append(&state->wav, chunk, taken);
+      check_wav(state);
+    }
     left -= taken;
     if (taken < asked) {
       // Paused, or the queue ran dry: the rest of the time played silence.
@@ -140,7 +167,10 @@ void clocked_stop(SoundDevice* device) {
   }
   state->changed.notify_one();
   state->timer.join();
-  if (state->wav.file != nullptr) wav_file_finish(&state->wav);
+  if (state->wav.file != nullptr) {
+    wav_file_finish(&state->wav);
+    check_wav(state);
+  }
   delete state;
 }
 
@@ -152,9 +182,11 @@ bool null_start(SoundDevice* device, const char*) {
 bool wav_start(SoundDevice* device, const char* path) {
   auto* state = new ClockedDevice;
   if (!wav_file_create(&state->wav, path, device->format)) {
+    say_wav_failure(path, errno);
     delete state;
     return false;
   }
+  state->wav_path = path;
   clocked_begin(device, state);
   return true;
 }

@@ -76,7 +76,7 @@ VOID WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 VOID WINAPI ExitProcess(UINT uExitCode) {
-  if (uExitCode == 0 && stand_in_settings().capture_failed) uExitCode = 1;
+  uExitCode = run_exit_status(uExitCode);
   if (void (*hook)(UINT) = exit_hook) hook(uExitCode);
   video().quit();
   std::_Exit(static_cast<int>(uExitCode));
