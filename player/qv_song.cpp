@@ -102,7 +102,7 @@ bool build_info(qv_song* s) {
       out.loop_start = out.loop_type != 0 ? sample->loop_start : 0;
       out.loop_length = out.loop_type != 0 ? sample->loop_length : 0;
       out.bits = sample->is_16bit ? 16 : 8;
-      out.volume = sample->volume;
+      out.volume = std::min<uint8_t>(sample->volume, 64);  // a file may store more; the hand-over plays 64 at most
       out.panning = sample->panning;
       out.finetune = sample->finetune;
       out.relative_note = sample->relative_note;
@@ -357,7 +357,8 @@ int qv_get_cell(const qv_song* s, int pattern, int row, int channel, qv_cell* ce
   const Pattern& p = song.patterns[pattern];
   if (row < 0 || row >= p.row_count || p.cells == nullptr) return 0;
   const Cell& c = p.cells[row * song.channel_count + channel];
-  *cell = {c.note, c.instrument, c.volume, c.effect, c.effect_param};
+  // Notes past B-7 play as a key off, and are shown as one.
+  *cell = {std::min<uint8_t>(c.note, 97), c.instrument, c.volume, c.effect, c.effect_param};
   return 1;
 }
 
@@ -370,7 +371,9 @@ void qv_get_channel(const qv_song* s, int channel, qv_channel* state) {
   const Channel& c = song.channels[channel];
   if (c.period == 0 && c.voice->sample == nullptr) return;  // nothing played yet
   state->note = c.note_index + 1;
-  state->instrument = c.instrument_index + 1;
+  // An instrument number beyond the song's plays as no instrument at all.
+  const bool known = c.instrument_index < static_cast<uint8_t>(song.instrument_count);
+  state->instrument = known ? c.instrument_index + 1 : 0;
   const Instrument& instrument = channel_instrument(song, c);
   const uint8_t slot = instrument.sample_map[c.note_index];
   if (slot < instrument.sample_count && instrument.samples[slot] != nullptr) state->sample = slot;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "player/wav_file.h"
+#include "wav/wav_file.h"
 
 namespace {
 

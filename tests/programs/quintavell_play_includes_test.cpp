@@ -18,10 +18,8 @@ bool reaches_inside(const std::string& line, const std::string& own_folder) {
   if (quote == std::string::npos) return false;
   const std::string path = line.substr(quote + 1, line.find_first_of("\">", quote + 1) - quote - 1);
   if (path.find("..") != std::string::npos) return true;  // a way round the names below
-  if (path.rfind("player/", 0) != 0) return false;  // the standard library, libsndfile, the platform
+  if (path.rfind("player/", 0) != 0) return false;  // the standard library, libsndfile, the platform, the WAV writer
   if (path.rfind(own_folder, 0) == 0) return false;
-  // The WAV writer, until it moves out of player/ to a library of its own.
-  if (path == "player/wav_file.h") return false;
   return path != "player/include/quintavell/quintavell.h";
 }
 

@@ -198,7 +198,7 @@ typedef struct qv_sample_info {
   uint32_t loop_length;      /* in frames; 0 without a loop */
   uint8_t loop_type;         /* 0 none, 1 forward, 2 ping-pong */
   uint8_t bits;              /* 8 or 16 */
-  uint8_t volume;            /* 0..64 */
+  uint8_t volume;            /* 0..64 (a file that stores more plays 64) */
   uint8_t panning;           /* 0..255 */
   int8_t finetune;
   int8_t relative_note;
