@@ -12,7 +12,11 @@ namespace player {
 
 static_assert(std::endian::native == std::endian::little, "XM values are read in place as little-endian");
 
-const Sample empty_sample{};
+// The empty sample keeps behind its header the three zero values that every
+// sample keeps behind its data, so that a mixer form that reads a short
+// sample's values whole reads inside it here too.
+alignas(Sample) constexpr unsigned char empty_sample_block[sizeof(Sample) + 3 * sizeof(int16_t)] = {};
+const Sample& empty_sample = *reinterpret_cast<const Sample*>(empty_sample_block);
 
 namespace {
 

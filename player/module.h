@@ -135,7 +135,7 @@ static_assert(offsetof(Module, song_length) >= 64);
 static_assert(offsetof(Module, order_table) + 256 - offsetof(Module, song_length) == module_header_bytes - 64);
 static_assert(sizeof(void*) != 4 || (offsetof(Module, song_length) == 64 && sizeof(Module) == 336));
 
-extern const Sample empty_sample;  // all fields 0; played where a note maps to no sample
+extern const Sample& empty_sample;  // all fields 0; played where a note maps to no sample
 
 // Why a load failed (ok after a success).
 enum class LoadFailure : uint8_t {
