@@ -3,14 +3,11 @@
 // (their own folder's headers and <quintavell/quintavell.h> are theirs).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
+
+#include "tests/support/include_lines.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Whether an #include line reaches into the player past its public header.
 bool reaches_inside(const std::string& line, const std::string& own_folder) {
@@ -24,25 +21,9 @@ bool reaches_inside(const std::string& line, const std::string& own_folder) {
 }
 
 TEST(FrontEnds, IncludeOnlyThePublicHeaderOfThePlayer) {
-  std::vector<std::string> crossings;
-  int files = 0;
-  for (const std::string folder : {"player/cli/", "player/web/"}) {
-    const fs::path root = fs::path(QUINTAVELL_SOURCE_DIR) / folder;
-    if (!fs::exists(root)) continue;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-      const std::string extension = entry.path().extension().string();
-      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
-      ++files;
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        if (line.find("#include") != std::string::npos && reaches_inside(line, folder))
-          crossings.push_back(entry.path().string() + ":" + std::to_string(number) + ": " + line);
-      }
-    }
-  }
-  EXPECT_GT(files, 10);  // the walk found the sources
-  for (const std::string& crossing : crossings) ADD_FAILURE() << crossing;
+  const IncludeWalk walk = walk_include_lines({"player/cli/", "player/web/"}, reaches_inside);
+  EXPECT_GT(walk.files, 10);  // the walk found the sources
+  for (const std::string& crossing : walk.crossings) ADD_FAILURE() << crossing;
 }
 
 }  // namespace
