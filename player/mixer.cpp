@@ -236,7 +236,8 @@ void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
 // One sounding voice over the stretch, run after run: first the frames of a
 // ramp, if one runs, then the frames at steady gains. A voice that falls
 // idle on a boundary stops there.
-void mix_voice(const Song& song, const MixerForm* form_in_use, Voice* v, MixFrame* first, uint32_t count) {
+// Kept out of line: its one caller is the voice loop, which stays small.
+[[gnu::noinline]] void mix_voice(const Song& song, const MixerForm* form_in_use, Voice* v, MixFrame* first, uint32_t count) {
   const Walk w = walk_of(song, v);
   // The vector forms index the data with signed 32-bit lanes.
   const MixerForm* form = w.length < gather_limit || form_in_use == &mixer_form_silent ? form_in_use : &mixer_form_scalar;
@@ -332,17 +333,31 @@ std::span<const MixerForm* const> mixer_forms() { return Choice::available(); }
 
 void mixer_use_form(const MixerForm* form) { Choice::use(form); }
 
-void mixer_mix(Song& song, MixFrame* first, int32_t frame_count) {
-  if (frame_count <= 0) return;
-  const MixerForm* form = Choice::in_use();
-  for (Voice& v : song.voices)
-    if (v.sample != nullptr) mix_voice(song, form, &v, first, static_cast<uint32_t>(frame_count));
+namespace {
+
+// A voice that has faded out after its channel moved on to the twin, on a
+// sample that loops, can never be heard again: only its channel's own voice
+// has its gains set, and before this one sounds again a note restarts it,
+// position and all. Nothing it does is heard or seen, so it is left where it
+// stands instead of lapping its loop block after block.
+bool out_of_hearing(const Song& song, const Voice& v) {
+  if (v.ramp_frames != 0 || v.current_gain_left != 0 || v.current_gain_right != 0 || v.target_gain_left != 0 ||
+      v.target_gain_right != 0)
+    return false;
+  if (song.channels[v.index % channel_max].voice == &v) return false;
+  return v.sample->loop_length != 0 && (v.sample->loop_type == 1 || v.sample->loop_type == 2);
 }
 
-void mixer_skip(Song& song, int32_t frame_count) {
+void mix_voices(Song& song, const MixerForm* form, MixFrame* first, int32_t frame_count) {
   if (frame_count <= 0) return;
   for (Voice& v : song.voices)
-    if (v.sample != nullptr) mix_voice(song, &mixer_form_silent, &v, song.accumulation, static_cast<uint32_t>(frame_count));
+    if (v.sample != nullptr && !out_of_hearing(song, v)) mix_voice(song, form, &v, first, static_cast<uint32_t>(frame_count));
 }
+
+}  // namespace
+
+void mixer_mix(Song& song, MixFrame* first, int32_t frame_count) { mix_voices(song, Choice::in_use(), first, frame_count); }
+
+void mixer_skip(Song& song, int32_t frame_count) { mix_voices(song, &mixer_form_silent, song.accumulation, frame_count); }
 
 }  // namespace player

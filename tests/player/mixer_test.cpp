@@ -23,7 +23,11 @@ class MixerTest : public ::testing::Test {
   Voice (&voices)[voice_count] = owned->voices;
   MixFrame (&accumulation)[mix_frames_max] = owned->accumulation;
 
-  void SetUp() override { song.heap = HeapCreate(0, 0, 0); }
+  // Each channel plays on its first voice, as at the start of a song.
+  void SetUp() override {
+    song.heap = HeapCreate(0, 0, 0);
+    for (int k = 0; k < channel_max; ++k) song.channels[k].voice = &voices[k];
+  }
 
   // A sample block as the loader leaves it: the values, the guard, two zeros.
   Sample* sample(const std::vector<int16_t>& values, uint8_t loop_type = 0, uint32_t loop_start = 0,
@@ -44,6 +48,7 @@ class MixerTest : public ::testing::Test {
   Voice* steady(int index, Sample* s, uint32_t step_integer, uint32_t step_fraction, int32_t left = 255,
                 int32_t right = 255) {
     Voice* v = &voices[index];
+    v->index = static_cast<uint32_t>(index);
     v->sample = s;
     v->step_integer = step_integer;
     v->step_fraction = step_fraction;
@@ -269,6 +274,22 @@ TEST_F(MixerTest, SilentVoiceMovesLikeASoundingOne) {
     mixer_mix(song, accumulation, 1024);
     for (const MixFrame& f : accumulation) ASSERT_EQ(f.left, 0.0f) << c.what;
   }
+}
+
+// The twin a channel has moved on from, faded out on a loop, is never heard
+// again and is left where it stands; on a sample without a loop it still
+// runs to the end and falls idle, as the channel's state reports.
+TEST_F(MixerTest, FadedTwinOnALoopStaysWhereItIs) {
+  Sample* looped = sample({1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, 2, 5);
+  Sample* once = sample({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  Voice* own = steady(0, looped, 1, 0x9ABCDEF0u, 0, 0);
+  Voice* twin_looped = steady(32, looped, 1, 0x9ABCDEF0u, 0, 0);
+  Voice* twin_once = steady(33, once, 1, 0x9ABCDEF0u, 0, 0);
+  mixer_mix(song, accumulation, 100);
+  EXPECT_NE(own->position, 0u);
+  EXPECT_EQ(twin_looped->position, 0u);
+  EXPECT_EQ(twin_looped->position_fraction, 0u);
+  EXPECT_EQ(twin_once->sample, nullptr);
 }
 
 TEST_F(MixerTest, VoicesAddInIndexOrder) {
