@@ -206,6 +206,63 @@ inline uint64_t turn(const ForwardLoop& loop, uint64_t at) {
   return at - loop.end < loop.span ? at - loop.span : loop.start + (at - loop.end) % loop.span;
 }
 
+// Laps of a short forward loop, mixed in one run. When the value after the
+// loop is its first one (as the guard makes it for a loop that ends the
+// sample), every lap reads the same values as the first, and the loop laid
+// out lap after lap reads as the voice does. The runs are the ones the
+// voice takes lap by lap (reach and cross); a lap they take in any other
+// way - counted short of the end and taken as on it, a frame past the end,
+// or a turn of more than one loop - ends the laps there, and the voice goes
+// on run by run. For loops of at most lap_loop_max frames and steps below
+// two frames, when the stretch goes round the loop at least twice; the
+// loop is laid out once for each channel and sample, far enough for a
+// stretch.
+constexpr uint32_t lap_loop_max = 256;
+constexpr uint32_t lap_slack = 40;  // values beyond the last position: the widest window and a pass's lanes beyond the run
+constexpr uint32_t lap_frames_max = 2 * mix_frames_max + 1;  // frames a stretch moves at most, and one to start from
+static_assert(lap_loop_max + lap_frames_max + lap_slack <= lap_values_max);
+
+bool laps_pay(const Walk& w, uint64_t q, uint32_t remaining) {
+  if (w.s->loop_type != 1 || w.loop_end - w.loop_start - 1 >= lap_loop_max) return false;
+  if (w.step >= fixed(2, 0) || w.s->data[w.loop_end] != w.s->data[w.loop_start]) return false;
+  if (q < fixed(w.loop_start, 0) || whole_frames(q) > w.loop_end) return false;
+  return remaining * w.step >= 2 * fixed(w.loop_end - w.loop_start, 0);
+}
+
+// The frames mixed, 0 when the first lap is not one to take; *q moves past them.
+uint32_t mix_laps(Song& song, const MixerForm* form, const Walk& w, const Voice* v, uint64_t* q, MixFrame* out,
+                  uint32_t remaining, MixFrame* gains) {
+  const ForwardLoop loop = {fixed(w.loop_start, 0), fixed(w.loop_end, 0), fixed(w.loop_end - w.loop_start, 0)};
+  uint64_t at = *q;
+  uint32_t frames = 0;
+  uint32_t last = 0;
+  while (frames < remaining) {
+    uint32_t run;
+    const bool reaches = run_to_end(w, loop, at, remaining - frames, &run, &last);
+    // At a whole position on the loop's end a frame would read the value after it.
+    if (run > 0 && whole_frames(at + w.step * (run - 1)) >= w.loop_end) break;
+    const uint64_t next = at + w.step * run;
+    if (reaches && (next < loop.end || next - loop.end >= loop.span)) break;
+    frames += run;
+    at = reaches ? next - loop.span : next;
+  }
+  if (frames == 0) return 0;
+  LapArea& area = song.laps[v->index % channel_max];
+  Sample* laid = reinterpret_cast<Sample*>(area.bytes);
+  const uint32_t span = w.loop_end - w.loop_start;
+  if (area.from != w.s) {  // the loop's values from its start, lap after lap
+    const uint32_t values = span + lap_frames_max + lap_slack;
+    std::copy_n(w.s->data + w.loop_start, span, laid->data);
+    for (uint32_t filled = span; filled < values; filled *= 2)
+      std::copy_n(laid->data, std::min(filled, values - filled), laid->data + filled);
+    laid->length = values - 3;  // the three values kept behind every sample
+    area.from = w.s;
+  }
+  form->steady(out, frames, laid, *q - loop.start, w.step, gains, {});
+  *q = at;
+  return frames;
+}
+
 // A voice steady at gain 0 on both sides would add exactly nothing: for the
 // rest of the stretch only its position moves, boundary by boundary.
 void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
@@ -237,7 +294,7 @@ void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
 // ramp, if one runs, then the frames at steady gains. A voice that falls
 // idle on a boundary stops there.
 // Kept out of line: its one caller is the voice loop, which stays small.
-[[gnu::noinline]] void mix_voice(const Song& song, const MixerForm* form_in_use, Voice* v, MixFrame* first, uint32_t count) {
+[[gnu::noinline]] void mix_voice(Song& song, const MixerForm* form_in_use, Voice* v, MixFrame* first, uint32_t count) {
   const Walk w = walk_of(song, v);
   // The vector forms index the data with signed 32-bit lanes.
   const MixerForm* form = w.length < gather_limit || form_in_use == &mixer_form_silent ? form_in_use : &mixer_form_scalar;
@@ -277,6 +334,12 @@ void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
     } else {
       MixFrame gains = {gain_factor(v->target_gain_left), gain_factor(v->target_gain_right)};
       while (remaining > 0) {
+        if (mixer_lays_out_laps && v->direction == 0 && form != &mixer_form_silent && laps_pay(w, q, remaining)) {
+          const uint32_t done = mix_laps(song, form, w, v, &q, out, remaining, &gains);
+          out += done;
+          remaining -= done;
+          if (remaining == 0) break;
+        }
         Reach r = reach(w, v->direction, q, remaining);
         q = form->steady(out, r.run, w.s, q, v->direction == 0 ? w.step : 0 - w.step, &gains, {});
         out += r.run;

@@ -175,6 +175,64 @@ AVX2 inline PassGains ramp_gains(__m128* g, __m128 change) {
           _mm256_set_m128(_mm_movelh_ps(at[6], at[7]), _mm_movelh_ps(at[4], at[5]))};
 }
 
+// A run's gains without the chain of adds. Between 2^e and 2^(e+1) every
+// float is a multiple of u = 2^(e-23). While the gain and every sum stay
+// strictly inside that range, each add of change rounds it to the same
+// multiple d of u - unless change lies exactly halfway between two, where a
+// tie goes to the even one - so the gain after k adds is g + k x d exactly:
+// k x d and the sum are multiples of u below 2^(e+1), which no rounding
+// touches. d is the first step, (g + change) - g. The line is taken for a
+// whole run when it holds on both sides: the gain after the last add lies
+// strictly inside the first gain's range (the gains before it lie between
+// the two), the first gain is a normal float, and change is no tie. A side
+// whose change is 0 keeps its gain exactly. Else the run adds one by one.
+struct GainLine {
+  __m256 base;   // the left-right pair at the run's first frame, four times
+  __m256 slope;  // its first step, four times
+};
+
+AVX2 inline __m256 four_pairs(__m128 pair) {
+  return _mm256_castpd_ps(_mm256_broadcastsd_pd(_mm_castps_pd(pair)));
+}
+
+// All ones where x has the sign and exponent `range` holds and is not the
+// power of two that begins that range.
+AVX2 inline __m128i strictly_in(__m128 x, __m128i range) {
+  const __m128i b = _mm_castps_si128(x);
+  return _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(b, _mm_set1_epi32(0x007FFFFF)), _mm_setzero_si128()),
+                          _mm_cmpeq_epi32(_mm_and_si128(b, _mm_set1_epi32(static_cast<int>(0xFF800000u))), range));
+}
+
+AVX2 inline bool gain_line(__m128 g, __m128 change, uint32_t frames, GainLine* line) {
+  const __m128i sign_exponent = _mm_set1_epi32(static_cast<int>(0xFF800000u));
+  const __m128 slope = _mm_sub_ps(_mm_add_ps(g, change), g);
+  const __m128 last = _mm_add_ps(g, _mm_mul_ps(_mm_set1_ps(static_cast<float>(frames)), slope));
+  const __m128i bits = _mm_castps_si128(g);
+  const __m128i range = _mm_and_si128(bits, sign_exponent);
+  // A normal positive or negative gain whose half unit is normal too: exponent field 25 to 254.
+  const __m128i field = _mm_srli_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7F800000)), 23);
+  const __m128i normal =
+      _mm_and_si128(_mm_cmpgt_epi32(field, _mm_set1_epi32(24)), _mm_cmplt_epi32(field, _mm_set1_epi32(255)));
+  // change - d is exact (d is 0, or change rounded to a multiple of u at least u).
+  const __m128 half_unit = _mm_castsi128_ps(_mm_sub_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7F800000)),
+                                                          _mm_set1_epi32(24 << 23)));
+  const __m128 off = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(change, slope));
+  const __m128i tie = _mm_castps_si128(_mm_cmpeq_ps(off, half_unit));
+  const __m128i holds = _mm_andnot_si128(tie, _mm_and_si128(normal, strictly_in(last, range)));
+  const __m128i still = _mm_castps_si128(_mm_cmpeq_ps(change, _mm_setzero_ps()));
+  if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(holds, still))) != 0xF) return false;
+  *line = {four_pairs(g), four_pairs(_mm_and_ps(slope, _mm_castsi128_ps(_mm_andnot_si128(still, _mm_set1_epi32(-1)))))};
+  return true;
+}
+
+// The gains of frames at..at + 3 and at + 4..at + 7 (`at` as left-right
+// pairs of frame numbers: 0 0 1 1 2 2 3 3 for the first pass).
+AVX2 inline PassGains line_gains(const GainLine& line, __m256 at) {
+  const __m256 later = _mm256_add_ps(at, _mm256_set1_ps(4.0f));
+  return {_mm256_add_ps(line.base, _mm256_mul_ps(at, line.slope)),
+          _mm256_add_ps(line.base, _mm256_mul_ps(later, line.slope))};
+}
+
 // A sample of at most 13 frames, as a chip song's shortest cycles are: all
 // its values, held as the pairs at even distances from frame 0 and those at
 // odd ones, from one masked load before the run, each lane taking its pair
@@ -216,9 +274,14 @@ AVX2 inline Values pass_values(const int16_t* data, uint32_t base, __m256i whole
   return values_of(gather_pairs(data, whole, mask));
 }
 
-template <bool ramp, Read read>
+// How a run's gains move: not at all, by the chain of adds, or on their line.
+enum class Gains { steady, chain, line };
+
+template <Gains kind, Read read>
 AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
-                       MixFrame change) {
+                       MixFrame change, const GainLine& line) {
+  constexpr bool ramp = kind != Gains::steady;
+  constexpr bool on_line = kind == Gains::line;
   constexpr uint32_t lanes = 8;
   const __m256i first_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);  // the frame of each float of four frames
   const __m256i last_four = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
@@ -239,12 +302,19 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
   // back at once, which the processor cannot forward from the stores.
   const __m256 steady_gain =
       _mm256_castsi256_ps(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gains))));
+  __m256 line_at = _mm256_setr_ps(0, 0, 1, 1, 2, 2, 3, 3);
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
     const uint32_t base = no_base ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
     lowest += step * lanes;
     __m256 x = interpolate(pass_values<read>(data, base, at.whole, _mm256_set1_epi32(-1), held), at.fraction);
-    PassGains pass = ramp ? ramp_gains(&g, g_change) : PassGains{steady_gain, steady_gain};
+    PassGains pass = {steady_gain, steady_gain};
+    if (on_line) {
+      pass = line_gains(line, line_at);
+      line_at = _mm256_add_ps(line_at, _mm256_set1_ps(8.0f));
+    } else if (ramp) {
+      pass = ramp_gains(&g, g_change);
+    }
     add_to(out + n, _mm256_unpacklo_ps(x, x), pass.first);
     add_to(out + n + 4, _mm256_unpackhi_ps(x, x), pass.second);
     advance(&at, step8);
@@ -258,7 +328,9 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
     const uint32_t base = no_base ? 0 : std::min(static_cast<uint32_t>(tail_lowest >> 32), last_base);
     __m256 x = interpolate(pass_values<read>(data, base, at.whole, in_run, held), at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
-    if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
+    if (ramp && on_line) {
+      pass = line_gains(line, line_at);
+    } else if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};
       for (uint32_t i = 0; i < frames - n; ++i) {
         _mm_storel_pi(reinterpret_cast<__m64*>(&each[i]), g);
@@ -270,6 +342,10 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
     if (frames - n > lanes / 2)
       add_to(out + n + 4, _mm256_unpackhi_ps(x, x), pass.second, _mm256_cmpgt_epi32(left, last_four));
   }
+  if (ramp && on_line) {  // the gain after the run's last frame
+    g = _mm_add_ps(_mm256_castps256_ps128(line.base),
+                   _mm_mul_ps(_mm_set1_ps(static_cast<float>(frames)), _mm256_castps256_ps128(line.slope)));
+  }
   if (ramp) *gains = {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, 1))};
   return q + step * frames;
 }
@@ -279,20 +355,31 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
 // 6/7 frame or less within 7, which the narrow one reads; below four frames
 // a step within 28, which the wider one reads. A sample shorter than the
 // wide window is held whole, whatever the step.
-template <bool ramp>
-AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
-                  MixFrame change) {
+template <Gains kind>
+AVX2 uint64_t mix_gains(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
+                        MixFrame change, const GainLine& line) {
   constexpr uint64_t two_frames = uint64_t{2} << 32;
   constexpr uint64_t six_frames = uint64_t{6} << 32;
   const uint64_t stride = step >> 63 ? 0 - step : step;
-  if (s->length + 3 < wide_values) return mix_read<ramp, Read::held>(out, frames, s, q, step, gains, change);
+  if (s->length + 3 < wide_values) return mix_read<kind, Read::held>(out, frames, s, q, step, gains, change, line);
   if (stride >= two_frames) {
     if (stride < 2 * two_frames && s->length + 3 >= wider_values)
-      return mix_read<ramp, Read::wider>(out, frames, s, q, step, gains, change);
-    return mix_read<ramp, Read::gather>(out, frames, s, q, step, gains, change);
+      return mix_read<kind, Read::wider>(out, frames, s, q, step, gains, change, line);
+    return mix_read<kind, Read::gather>(out, frames, s, q, step, gains, change, line);
   }
-  if (stride * 7 <= six_frames) return mix_read<ramp, Read::narrow>(out, frames, s, q, step, gains, change);
-  return mix_read<ramp, Read::wide>(out, frames, s, q, step, gains, change);
+  if (stride * 7 <= six_frames) return mix_read<kind, Read::narrow>(out, frames, s, q, step, gains, change, line);
+  return mix_read<kind, Read::wide>(out, frames, s, q, step, gains, change, line);
+}
+
+template <bool ramp>
+AVX2 uint64_t mix(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
+                  MixFrame change) {
+  GainLine line{};
+  if (!ramp) return mix_gains<Gains::steady>(out, frames, s, q, step, gains, change, line);
+  const __m128 g = _mm_setr_ps(gains->left, gains->right, 0.0f, 0.0f);
+  if (gain_line(g, _mm_setr_ps(change.left, change.right, 0.0f, 0.0f), frames, &line))
+    return mix_gains<Gains::line>(out, frames, s, q, step, gains, change, line);
+  return mix_gains<Gains::chain>(out, frames, s, q, step, gains, change, line);
 }
 
 }  // namespace

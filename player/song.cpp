@@ -40,6 +40,8 @@ void song_restart(Song& song, int32_t start_order) {
     song.voices[k].step_integer = 1;  // a step of exactly 1.0
   }
   for (int k = 0; k < song.channel_count; ++k) song.channels[k].voice = &song.voices[k];
+  if constexpr (mixer_lays_out_laps)
+    for (LapArea& area : song.laps) area.from = nullptr;  // a new load may put other samples where these were
   song.position_jump_mark = false;
   song.row_entry_state = RowEntryState{};
   song.sums_cleared = false;  // the next block clears the accumulation area itself

@@ -154,6 +154,7 @@ struct Song : Module {
 
   // Rendering, block by block.
   alignas(64) MixFrame accumulation[mix_frames_max];
+  LapArea laps[channel_max];
   bool sums_cleared;           // the accumulation area is all zeros: the last conversion cleared it
   BlockPositions block_positions;
   uint64_t frames_rendered;    // by the block renderer since the start

@@ -112,6 +112,59 @@ TEST(MixerForms, EveryFormSumsAsThePortableOne) {
   mixer_use_form(forms.back());
 }
 
+// A ramp run straight through each form's own loop: the gains it adds with
+// and the gains it leaves must be, bit for bit, those of the portable chain
+// of adds, where a form takes them from their line and where it cannot -
+// across a power of two, from or onto one, from 0, on a change that rounds
+// to even, with one side still.
+TEST(MixerForms, RampRunsAddTheGainsOfThePortableChain) {
+  constexpr float unit = 1.0f / 16777216.0f;  // 2^-24: one step of the floats from 0.5 to 1
+  struct Case {
+    const char* what;
+    MixFrame gains, change;
+  };
+  std::vector<Case> cases = {
+      {"between 0.5 and 1", {0.6f, 0.7f}, {1e-4f, -2e-4f}},
+      {"across 0.5 upwards", {0.45f, 0.47f}, {2e-3f, 1e-3f}},
+      {"down from 1", {1.0f, 1.0f}, {-3e-3f, -1e-5f}},
+      {"down onto 0.5", {0.5f + 64 * unit, 0.7f}, {-1.3f * unit, 0.0f}},  // the 64th add lands below 0.5
+      {"up onto 1", {1.0f - 64 * unit, 0.7f}, {1.3f * unit, 0.0f}},
+      {"tiny gains", {1e-40f, 3e-39f}, {1e-42f, -1e-41f}},
+      {"from 0", {0.0f, 0.0f}, {0.0078f, 0.0001f}},
+      {"down to about 0", {0.01f, 1.0f / 255}, {-0.01f / 128, -1.0f / (255 * 128)}},
+      {"a change halfway between two steps", {0.75f, 0.75f}, {1.5f * unit, -2.5f * unit}},
+      {"half a step", {0.75f, 0.6f}, {0.5f * unit, -0.5f * unit}},
+      {"one side still", {0.3f, 0.7f}, {0.0f, 1e-4f}},
+  };
+  for (int from : {0, 1, 17, 100, 128, 200, 254, 255})  // as the mixer sets ramps up: whole gains, change / (255 x 128)
+    for (int by : {-255, -37, -1, 1, 2, 37, 254})
+      if (from + by >= 0 && from + by <= 255)
+        cases.push_back({"whole gains", {from / 255.0f, (255 - from) / 255.0f},
+                         {static_cast<float>(by) / 32640.0f, static_cast<float>(-by) / 32640.0f}});
+  std::mt19937 random(7);
+  std::vector<uint64_t> storage((sizeof(Sample) + 403 * sizeof(int16_t) + 7) / 8);
+  Sample* s = reinterpret_cast<Sample*>(storage.data());
+  *s = Sample{};
+  s->length = s->loop_length = 400;
+  for (uint32_t i = 0; i < 403; ++i) s->data[i] = static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(random));
+  const uint64_t step = 0x1'6A09E667u;  // about 1.41 frames
+  for (const MixerForm* form : mixer_forms().subspan(1)) {
+    for (const Case& c : cases) {
+      for (uint32_t frames : {1u, 7u, 8u, 9u, 64u, 127u, 128u, 139u, 200u}) {
+        std::vector<MixFrame> expected(frames), got(frames);
+        MixFrame expected_gains = c.gains, got_gains = c.gains;
+        const uint64_t expected_q = mixer_form_scalar.ramp(expected.data(), frames, s, 0, step, &expected_gains, c.change);
+        const uint64_t got_q = form->ramp(got.data(), frames, s, 0, step, &got_gains, c.change);
+        ASSERT_EQ(got_q, expected_q);
+        ASSERT_EQ(std::memcmp(got.data(), expected.data(), frames * sizeof(MixFrame)), 0)
+            << form->name << ", " << c.what << ", " << frames << " frames";
+        ASSERT_EQ(std::memcmp(&got_gains, &expected_gains, sizeof got_gains), 0)
+            << form->name << ", " << c.what << ", " << frames << " frames";
+      }
+    }
+  }
+}
+
 // Counted at 24 fraction bits, a backward run onto a ping-pong loop at
 // frame 0 could take one frame too many, 254 units of 2^-32 frame before the
 // data: from 2.00000100 at a step of 1.000000FF, frame 2 would lie at

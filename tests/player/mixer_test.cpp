@@ -1,11 +1,13 @@
 // The mixer: resampling, loops, gain ramps and the faults it must not have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "player/mixer.h"
+#include "player/mixer_forms.h"
 #include "tests/support/owned_song.h"
 
 using namespace player;
@@ -183,6 +185,60 @@ TEST_F(MixerTest, ForwardLoopPositions) {
     EXPECT_EQ(v->position_fraction, c.expected_fraction) << c.what;
     EXPECT_NE(v->sample, nullptr) << c.what;
   }
+}
+
+// A short forward loop played round and round within one stretch, in every
+// form, against the walk frame by frame: a run to the loop's end takes
+// ceil(D / S) frames with distance and step counted at 24 fraction bits, a
+// run that stops short of the end is taken as on it, and the loop's length
+// is taken off. (The loops here never overshoot by a loop length.)
+TEST_F(MixerTest, LapsOfAShortLoopFollowTheWalkFrameByFrame) {
+  struct Case {
+    const char* what;
+    uint32_t length, loop_start, loop_length, step_integer, step_fraction, position, position_fraction;
+  };
+  const Case cases[] = {
+      {"48-frame loop that ends the sample", 64, 16, 48, 1, 0x40000000u, 20, 0},
+      {"16 frames, taken as on the end in the first lap", 16, 0, 16, 1, 1, 2, 0xFFFFFF38u},
+      {"loop before the end, the value after it its first", 40, 8, 12, 0, 0xC0000000u, 9, 0x12345678u},
+      {"a step just below two frames", 100, 60, 40, 1, 0xFFFFFFF0u, 70, 0},
+      {"from before the loop", 100, 80, 20, 1, 0x1234567u, 3, 0},
+      // Three frames to the end counted at 24 bits, the third already on it: 21.FFFFFF00 + 2 x 1.000000FF.
+      {"a frame on the end before the run reaches it", 24, 8, 16, 1, 0xFFu, 21, 0xFFFFFF00u},
+  };
+  for (const MixerForm* form : mixer_forms()) {
+    for (const Case& c : cases) {
+      std::vector<int16_t> values(c.length);
+      for (uint32_t i = 0; i < c.length; ++i) values[i] = static_cast<int16_t>((i * 7919u) % 2000 - 1000);
+      Sample* s = sample(values, 1, c.loop_start, c.loop_length);
+      const uint32_t loop_end = c.loop_start + c.loop_length;
+      if (loop_end < c.length) s->data[loop_end] = s->data[c.loop_start];
+      const uint64_t step = uint64_t{c.step_integer} << 32 | c.step_fraction;
+      const uint64_t end = uint64_t{loop_end} << 32;
+      const uint64_t span = uint64_t{c.loop_length} << 32;
+      uint64_t q = uint64_t{c.position} << 32 | c.position_fraction;
+      std::vector<float> expected;
+      while (expected.size() < mix_frames_max) {
+        const uint64_t distance = end > q ? end - q : 0;
+        const uint64_t run = ((distance >> 8) + (step >> 8) - 1) / (step >> 8);
+        uint64_t k = 0;
+        for (; k < run && expected.size() < mix_frames_max; ++k, q += step) expected.push_back(mixer_interpolate(s->data, q));
+        if (k < run) break;
+        q = std::max(q, end) - span;
+      }
+      std::memset(voices, 0, sizeof voices);
+      std::memset(accumulation, 0, sizeof accumulation);
+      Voice* v = steady(0, s, c.step_integer, c.step_fraction);
+      v->position = c.position;
+      v->position_fraction = c.position_fraction;
+      mixer_use_form(form);
+      mixer_mix(song, accumulation, mix_frames_max);
+      EXPECT_EQ(lefts(mix_frames_max), expected) << form->name << ": " << c.what;
+      EXPECT_EQ(v->position, static_cast<uint32_t>(q >> 32)) << form->name << ": " << c.what;
+      EXPECT_EQ(v->position_fraction, static_cast<uint32_t>(q)) << form->name << ": " << c.what;
+    }
+  }
+  mixer_use_form(mixer_forms().back());
 }
 
 TEST_F(MixerTest, PingPongReflectsAndTurnsBack) {
