@@ -130,7 +130,7 @@ AVX2 inline Values values_of(__m256i pairs) {
 
 constexpr uint32_t narrow_values = 9;  // values the two narrow loads read: 8 from the base, 8 from one on
 
-// The same when every p lies from base to base + 6: the eight values from
+// The same when every p lies from base to base + 7: the eight values from
 // base and the eight from base + 1 as floats, each lane taking the ones at
 // its distance. Whole numbers below 2^17, their difference is exact.
 AVX2 inline Values narrow_window(const int16_t* data, uint32_t base, __m256i whole) {
@@ -352,14 +352,14 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
 
 // Below two frames a step, forward or backward, the eight frames of a pass
 // lie within 15 values from the lowest one's, which the wide window reads; at
-// 6/7 frame or less within 7, which the narrow one reads; below four frames
+// one frame or less within 7, which the narrow one reads; below four frames
 // a step within 28, which the wider one reads. A sample shorter than the
 // wide window is held whole, whatever the step.
 template <Gains kind>
 AVX2 uint64_t mix_gains(MixFrame* out, uint32_t frames, const Sample* s, uint64_t q, uint64_t step, MixFrame* gains,
                         MixFrame change, const GainLine& line) {
   constexpr uint64_t two_frames = uint64_t{2} << 32;
-  constexpr uint64_t six_frames = uint64_t{6} << 32;
+  constexpr uint64_t one_frame = uint64_t{1} << 32;
   const uint64_t stride = step >> 63 ? 0 - step : step;
   if (s->length + 3 < wide_values) return mix_read<kind, Read::held>(out, frames, s, q, step, gains, change, line);
   if (stride >= two_frames) {
@@ -367,7 +367,7 @@ AVX2 uint64_t mix_gains(MixFrame* out, uint32_t frames, const Sample* s, uint64_
       return mix_read<kind, Read::wider>(out, frames, s, q, step, gains, change, line);
     return mix_read<kind, Read::gather>(out, frames, s, q, step, gains, change, line);
   }
-  if (stride * 7 <= six_frames) return mix_read<kind, Read::narrow>(out, frames, s, q, step, gains, change, line);
+  if (stride <= one_frame) return mix_read<kind, Read::narrow>(out, frames, s, q, step, gains, change, line);
   return mix_read<kind, Read::wide>(out, frames, s, q, step, gains, change, line);
 }
 
