@@ -152,7 +152,6 @@ qv_song* open_with(Select select, const void* name, const qv_options* given, qv_
     return nullptr;
   }
   song.pass_rule = song_row_returns;
-  song_measure(song);
   set_status(status, QV_OK);
   return s;
 }
@@ -177,6 +176,13 @@ void tick_adapter(void* user, const Song& song, uint64_t frames_before, int32_t 
   }
   const qv_tick tick = {frames_before, song.order, song.row, tick_before, song.channel_count, channels};
   s->hook(s->hook_user, &tick);
+}
+
+// The song's course, worked out by the first call that asks for it (a
+// render alone never needs it); it depends only on what the loader read.
+const SongFlow& flow_of(const qv_song* s) {
+  if (!s->song.measured) song_measure(const_cast<qv_song*>(s)->song);
+  return s->song.flow;
 }
 
 }  // namespace
@@ -288,7 +294,7 @@ int qv_seek_order(qv_song* s, int order, int row) {
 }
 
 uint64_t qv_length_ms(const qv_song* s) {
-  if (s == nullptr || !s->song.flow.ends) return 0;
+  if (s == nullptr || !flow_of(s).ends) return 0;
   return song_ms_after(s->song, s->song.flow.first_pass_frames);
 }
 
@@ -298,13 +304,13 @@ uint64_t qv_order_ms(const qv_song* s, int order) {
 }
 
 uint64_t qv_length_frames(const qv_song* s) {
-  if (s == nullptr || !s->song.flow.ends) return UINT64_MAX;
+  if (s == nullptr || !flow_of(s).ends) return UINT64_MAX;
   return s->song.flow.first_pass_frames;
 }
 
 uint64_t qv_order_frame(const qv_song* s, int order) {
   if (s == nullptr || order < 0 || order >= 256) return UINT64_MAX;
-  const uint64_t frame = s->song.flow.order_frames[order];
+  const uint64_t frame = flow_of(s).order_frames[order];
   return frame == song_flow_never ? UINT64_MAX : frame;
 }
 

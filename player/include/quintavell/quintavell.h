@@ -147,7 +147,8 @@ int qv_seek_order(qv_song* song, int order, int row);
  * it first comes back to an (order, row) it has already played and would go
  * on from there as before (rows a pattern loop repeats are played, not an
  * end, unless the loop comes back in the very state it was in). Worked out
- * once, when the song is opened, by running the sequencer without mixing.
+ * once, by the first call that asks for it (this one, qv_length_frames,
+ * qv_order_ms or qv_order_frame), by running the sequencer without mixing.
  * 0 when the song does not come back within a day of song time or 2^20
  * rows, and also for a pass shorter than a millisecond: qv_length_frames
  * tells the two apart. */
