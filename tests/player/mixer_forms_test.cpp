@@ -3,13 +3,19 @@
 // accumulation area and the voice table identical bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "player/mixer.h"
 #include "player/mixer_forms.h"
 #include "tests/support/owned_song.h"
+#include "tests/support/render_in_memory.h"
 
 using namespace player;
 
@@ -150,7 +156,7 @@ TEST(MixerForms, RampRunsAddTheGainsOfThePortableChain) {
   const uint64_t step = 0x1'6A09E667u;  // about 1.41 frames
   for (const MixerForm* form : mixer_forms().subspan(1)) {
     for (const Case& c : cases) {
-      for (uint32_t frames : {1u, 7u, 8u, 9u, 64u, 127u, 128u, 139u, 200u}) {
+      for (uint32_t frames : {0u, 1u, 7u, 8u, 9u, 15u, 64u, 127u, 128u, 139u, 200u}) {
         std::vector<MixFrame> expected(frames), got(frames);
         MixFrame expected_gains = c.gains, got_gains = c.gains;
         const uint64_t expected_q = mixer_form_scalar.ramp(expected.data(), frames, s, 0, step, &expected_gains, c.change);
@@ -163,6 +169,38 @@ TEST(MixerForms, RampRunsAddTheGainsOfThePortableChain) {
       }
     }
   }
+}
+
+// The songs of the tree and of the benchmark shelf, played for twenty
+// seconds in every form: the same sums, bit for bit, as the portable form's.
+TEST(MixerForms, EverySongSumsAsInThePortableForm) {
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {QUINTAVELL_XM_CORPUS_DIR, QUINTAVELL_SOURCE_DIR "/bench/data"})
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".xm") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const OwnedSong song = new_song();
+  for (const auto& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<MixFrame> reference;
+    for (const MixerForm* form : mixer_forms()) {
+      mixer_use_form(form);
+      MemoryRender render(*song);
+      if (!render_load(render, bytes)) break;
+      std::vector<MixFrame> frames;
+      render_frames(render, 20 * 44100, &frames);
+      if (form == &mixer_form_scalar) {
+        reference = std::move(frames);
+        continue;
+      }
+      ASSERT_EQ(frames.size(), reference.size());
+      ASSERT_EQ(std::memcmp(frames.data(), reference.data(), frames.size() * sizeof(MixFrame)), 0)
+          << form->name << ", " << path.filename().string();
+    }
+  }
+  mixer_use_form(mixer_forms().back());
 }
 
 // Counted at 24 fraction bits, a backward run onto a ping-pong loop at
