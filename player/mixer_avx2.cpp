@@ -302,7 +302,14 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
   // back at once, which the processor cannot forward from the stores.
   const __m256 steady_gain =
       _mm256_castsi256_ps(_mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gains))));
-  __m256 line_at = _mm256_setr_ps(0, 0, 1, 1, 2, 2, 3, 3);
+  // On the line every gain is exact, and so is the sum of one and eight
+  // slopes: a pass's gains are the last pass's plus eight slopes.
+  PassGains line_pass = {};
+  __m256 eight_slopes = _mm256_setzero_ps();
+  if (on_line) {
+    line_pass = line_gains(line, _mm256_setr_ps(0, 0, 1, 1, 2, 2, 3, 3));
+    eight_slopes = _mm256_mul_ps(_mm256_set1_ps(8.0f), line.slope);
+  }
   uint32_t n = 0;
   for (; n + lanes <= frames; n += lanes) {
     const uint32_t base = no_base ? 0 : std::min(static_cast<uint32_t>(lowest >> 32), last_base);
@@ -310,8 +317,8 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
     __m256 x = interpolate(pass_values<read>(data, base, at.whole, _mm256_set1_epi32(-1), held), at.fraction);
     PassGains pass = {steady_gain, steady_gain};
     if (on_line) {
-      pass = line_gains(line, line_at);
-      line_at = _mm256_add_ps(line_at, _mm256_set1_ps(8.0f));
+      pass = line_pass;
+      line_pass = {_mm256_add_ps(line_pass.first, eight_slopes), _mm256_add_ps(line_pass.second, eight_slopes)};
     } else if (ramp) {
       pass = ramp_gains(&g, g_change);
     }
@@ -329,7 +336,7 @@ AVX2 uint64_t mix_read(MixFrame* out, uint32_t frames, const Sample* s, uint64_t
     __m256 x = interpolate(pass_values<read>(data, base, at.whole, in_run, held), at.fraction);
     PassGains pass = PassGains{steady_gain, steady_gain};
     if (ramp && on_line) {
-      pass = line_gains(line, line_at);
+      pass = line_pass;
     } else if (ramp) {  // the last pass's gains one by one, so that g ends after the run's last frame
       alignas(32) MixFrame each[lanes] = {};
       for (uint32_t i = 0; i < frames - n; ++i) {
