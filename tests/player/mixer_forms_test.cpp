@@ -157,7 +157,7 @@ TEST(MixerForms, RampRunsAddTheGainsOfThePortableChain) {
   for (const MixerForm* form : mixer_forms().subspan(1)) {
     for (const Case& c : cases) {
       for (uint32_t frames : {0u, 1u, 7u, 8u, 9u, 15u, 64u, 127u, 128u, 139u, 200u}) {
-        std::vector<MixFrame> expected(frames), got(frames);
+        std::vector<MixFrame> expected(frames + 1), got(frames + 1);  // one more: never an empty area
         MixFrame expected_gains = c.gains, got_gains = c.gains;
         const uint64_t expected_q = mixer_form_scalar.ramp(expected.data(), frames, s, 0, step, &expected_gains, c.change);
         const uint64_t got_q = form->ramp(got.data(), frames, s, 0, step, &got_gains, c.change);
