@@ -214,9 +214,8 @@ inline uint64_t turn(const ForwardLoop& loop, uint64_t at) {
 // way - counted short of the end and taken as on it, a frame past the end,
 // or a turn of more than one loop - ends the laps there, and the voice goes
 // on run by run. For loops of at most lap_loop_max frames and steps below
-// two frames, when the stretch goes round the loop at least twice; the
-// loop is laid out once for each channel and sample, far enough for a
-// stretch.
+// two frames, when the stretch goes round the loop at least once; the loop
+// is laid out once for each channel and sample, far enough for a stretch.
 constexpr uint32_t lap_loop_max = 256;
 constexpr uint32_t lap_slack = 40;  // values beyond the last position: the widest window and a pass's lanes beyond the run
 constexpr uint32_t lap_frames_max = 2 * mix_frames_max + 1;  // frames a stretch moves at most, and one to start from
@@ -226,7 +225,7 @@ bool laps_pay(const Walk& w, uint64_t q, uint32_t remaining) {
   if (w.s->loop_type != 1 || w.loop_end - w.loop_start - 1 >= lap_loop_max) return false;
   if (w.step >= fixed(2, 0) || w.s->data[w.loop_end] != w.s->data[w.loop_start]) return false;
   if (q < fixed(w.loop_start, 0) || whole_frames(q) > w.loop_end) return false;
-  return remaining * w.step >= 2 * fixed(w.loop_end - w.loop_start, 0);
+  return remaining * w.step >= fixed(w.loop_end - w.loop_start, 0);
 }
 
 // The frames mixed, 0 when the first lap is not one to take; *q moves past them.
