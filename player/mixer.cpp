@@ -217,7 +217,8 @@ inline uint64_t turn(const ForwardLoop& loop, uint64_t at) {
 // two frames, when the stretch goes round the loop at least once; the loop
 // is laid out once for each channel and sample, far enough for a stretch.
 constexpr uint32_t lap_loop_max = 256;
-constexpr uint32_t lap_slack = 40;  // values beyond the last position: the widest window and a pass's lanes beyond the run
+// Values laid out beyond the last position: the widest window, and a pass's lanes beyond the run.
+constexpr uint32_t lap_slack = 40;
 constexpr uint32_t lap_frames_max = 2 * mix_frames_max + 1;  // frames a stretch moves at most, and one to start from
 static_assert(lap_loop_max + lap_frames_max + lap_slack <= lap_values_max);
 
@@ -333,7 +334,8 @@ void move_silently(Voice* v, const Walk& w, uint64_t* q, uint32_t remaining) {
     } else {
       MixFrame gains = {gain_factor(v->target_gain_left), gain_factor(v->target_gain_right)};
       while (remaining > 0) {
-        if (mixer_lays_out_laps && v->direction == 0 && form != &mixer_form_silent && laps_pay(w, q, remaining)) {
+        const bool lays_out = mixer_lays_out_laps && song.laps != nullptr && form != &mixer_form_silent;
+        if (lays_out && v->direction == 0 && laps_pay(w, q, remaining)) {
           const uint32_t done = mix_laps(song, form, w, v, &q, out, remaining, &gains);
           out += done;
           remaining -= done;
@@ -413,7 +415,8 @@ bool out_of_hearing(const Song& song, const Voice& v) {
 void mix_voices(Song& song, const MixerForm* form, MixFrame* first, int32_t frame_count) {
   if (frame_count <= 0) return;
   for (Voice& v : song.voices)
-    if (v.sample != nullptr && !out_of_hearing(song, v)) mix_voice(song, form, &v, first, static_cast<uint32_t>(frame_count));
+    if (v.sample != nullptr && !out_of_hearing(song, v))
+      mix_voice(song, form, &v, first, static_cast<uint32_t>(frame_count));
 }
 
 }  // namespace

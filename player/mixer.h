@@ -41,9 +41,9 @@ constexpr int mix_frames_max = 1024;
 
 // A short forward loop laid out lap after lap, so that one run can mix many
 // laps: a sample header and its values, for one channel's voices (the
-// mixer's own, in each song record). The i686 program mixes lap by lap:
-// there the mixer keeps up with the sound many times over, and the
-// program's size counts.
+// mixer's own; a song keeps one for each of its channels on its heap). The
+// i686 program mixes lap by lap: there the mixer keeps up with the sound
+// many times over, and the program's size counts.
 #if defined(__i386__)
 constexpr bool mixer_lays_out_laps = false;
 #else
@@ -52,7 +52,7 @@ constexpr bool mixer_lays_out_laps = true;
 constexpr uint32_t lap_values_max = 2368;
 struct LapArea {
   const Sample* from;  // the sample whose loop is laid out here; null for none
-  alignas(32) unsigned char bytes[sizeof(Sample) + lap_values_max * sizeof(int16_t)];
+  alignas(Sample) unsigned char bytes[sizeof(Sample) + lap_values_max * sizeof(int16_t)];
 };
 
 struct Song;

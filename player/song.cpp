@@ -40,8 +40,6 @@ void song_restart(Song& song, int32_t start_order) {
     song.voices[k].step_integer = 1;  // a step of exactly 1.0
   }
   for (int k = 0; k < song.channel_count; ++k) song.channels[k].voice = &song.voices[k];
-  if constexpr (mixer_lays_out_laps)
-    for (LapArea& area : song.laps) area.from = nullptr;  // a new load may put other samples where these were
   song.position_jump_mark = false;
   song.row_entry_state = RowEntryState{};
   song.sums_cleared = false;  // the next block clears the accumulation area itself
@@ -118,6 +116,8 @@ int song_open(Song& song, SourceReader& source, const void* name, uint32_t rate,
   }
   source.kind.source_close(source);
   if (loaded == 0) return 0;
+  if constexpr (mixer_lays_out_laps)  // none when the heap has no room: the mixer then mixes lap by lap
+    song.laps = static_cast<LapArea*>(player_alloc(song, sizeof(LapArea) * static_cast<size_t>(song.channel_count)));
   if (song.divisor.load() == 0) song.divisor.store(output_full_volume_divisor);
   song_restart(song, start_order);
   return 1;

@@ -154,7 +154,7 @@ struct Song : Module {
 
   // Rendering, block by block.
   alignas(64) MixFrame accumulation[mix_frames_max];
-  LapArea laps[channel_max];
+  LapArea* laps;               // one for each channel, on the heap; null where the mixer mixes lap by lap
   bool sums_cleared;           // the accumulation area is all zeros: the last conversion cleared it
   BlockPositions block_positions;
   uint64_t frames_rendered;    // by the block renderer since the start

@@ -152,14 +152,16 @@ TEST(MixerForms, RampRunsAddTheGainsOfThePortableChain) {
   Sample* s = reinterpret_cast<Sample*>(storage.data());
   *s = Sample{};
   s->length = s->loop_length = 400;
-  for (uint32_t i = 0; i < 403; ++i) s->data[i] = static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(random));
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (uint32_t i = 0; i < 403; ++i) s->data[i] = static_cast<int16_t>(value(random));
   const uint64_t step = 0x1'6A09E667u;  // about 1.41 frames
   for (const MixerForm* form : mixer_forms().subspan(1)) {
     for (const Case& c : cases) {
       for (uint32_t frames : {0u, 1u, 7u, 8u, 9u, 15u, 64u, 127u, 128u, 139u, 200u}) {
         std::vector<MixFrame> expected(frames + 1), got(frames + 1);  // one more: never an empty area
         MixFrame expected_gains = c.gains, got_gains = c.gains;
-        const uint64_t expected_q = mixer_form_scalar.ramp(expected.data(), frames, s, 0, step, &expected_gains, c.change);
+        const uint64_t expected_q =
+            mixer_form_scalar.ramp(expected.data(), frames, s, 0, step, &expected_gains, c.change);
         const uint64_t got_q = form->ramp(got.data(), frames, s, 0, step, &got_gains, c.change);
         ASSERT_EQ(got_q, expected_q);
         ASSERT_EQ(std::memcmp(got.data(), expected.data(), frames * sizeof(MixFrame)), 0)

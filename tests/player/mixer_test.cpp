@@ -25,10 +25,12 @@ class MixerTest : public ::testing::Test {
   Voice (&voices)[voice_count] = owned->voices;
   MixFrame (&accumulation)[mix_frames_max] = owned->accumulation;
 
-  // Each channel plays on its first voice, as at the start of a song.
+  // Each channel plays on its first voice, as at the start of a song, with
+  // room to lay its loops out, as an opened song has.
   void SetUp() override {
     song.heap = HeapCreate(0, 0, 0);
     for (int k = 0; k < channel_max; ++k) song.channels[k].voice = &voices[k];
+    song.laps = static_cast<LapArea*>(player_alloc(song, sizeof(LapArea) * channel_max));
   }
 
   // A sample block as the loader leaves it: the values, the guard, two zeros.
@@ -222,7 +224,8 @@ TEST_F(MixerTest, LapsOfAShortLoopFollowTheWalkFrameByFrame) {
         const uint64_t distance = end > q ? end - q : 0;
         const uint64_t run = ((distance >> 8) + (step >> 8) - 1) / (step >> 8);
         uint64_t k = 0;
-        for (; k < run && expected.size() < mix_frames_max; ++k, q += step) expected.push_back(mixer_interpolate(s->data, q));
+        for (; k < run && expected.size() < mix_frames_max; ++k, q += step)
+          expected.push_back(mixer_interpolate(s->data, q));
         if (k < run) break;
         q = std::max(q, end) - span;
       }
