@@ -196,31 +196,25 @@ TEST(QvSong, SeekBeyondTheLastPassLeavesTheSongAtItsEnd) {
   EXPECT_EQ(qv_seek_order(song.get(), 1, 0), 0);  // and the song one order
 }
 
-// 16 rows of one tick at BPM 65,535: one frame a row, 16 frames a pass,
-// which is 0 whole milliseconds.
-std::vector<uint8_t> tiny_song() {
+// One channel, one pattern of `rows` rows, one note at its start.
+std::vector<uint8_t> one_note_song(int speed, int bpm, int rows) {
   XmModule m;
   m.channels = 1;
-  m.speed = 1;
-  m.bpm = 65535;
+  m.speed = speed;
+  m.bpm = bpm;
   m.instruments.push_back(xm_instrument(xm_sine_sample(64, 80)));
-  m.patterns.push_back(xm_pattern(16));
+  m.patterns.push_back(xm_pattern(rows));
   m.patterns[0].set(0, 0, xm_cell("C-4", 1));
   return xm_write(m);
 }
 
+// 16 rows of one tick at BPM 65,535: one frame a row, 16 frames a pass,
+// which is 0 whole milliseconds.
+std::vector<uint8_t> tiny_song() { return one_note_song(1, 65535, 16); }
+
 // 65,535 rows of 31 ticks at 32 BPM: nearly two days before the song comes
 // back, beyond the day the length is looked for within.
-std::vector<uint8_t> endless_song() {
-  XmModule m;
-  m.channels = 1;
-  m.speed = 31;
-  m.bpm = 32;
-  m.instruments.push_back(xm_instrument(xm_sine_sample(64, 80)));
-  m.patterns.push_back(xm_pattern(65535));
-  m.patterns[0].set(0, 0, xm_cell("C-4", 1));
-  return xm_write(m);
-}
+std::vector<uint8_t> endless_song() { return one_note_song(31, 32, 65535); }
 
 // The length in frames is what a render of one pass gives, also where it is
 // 0 whole milliseconds, and UINT64_MAX for a song without an end, where the
